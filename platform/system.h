@@ -1,0 +1,26 @@
+// System services: clock, sleep, loadable modules and files.
+#pragma once
+
+#include "platform/win_types.h"
+
+// Monotonic time in 100-nanosecond units; only differences mean anything.
+// Goes through the installed clock (platform/seams.h); by default
+// CLOCK_MONOTONIC.
+std::int64_t SystemTime100ns();
+
+// Goes through the installed sleep (platform/seams.h).
+void Sleep(DWORD milliseconds);
+
+// GetModuleHandleA(nullptr): the program itself.
+HMODULE GetModuleHandleA(LPCSTR name);
+
+// Loads a module by its Windows file name, from the program's own directory
+// only: the name is lower-cased and ".dll" becomes ".so" ("AVIFIL32.DLL" ->
+// <program dir>/avifil32.so). Names with a path are refused. Returns null
+// when the module cannot be loaded. Goes through the installed loader.
+HMODULE LoadLibraryA(LPCSTR fileName);
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+BOOL FreeLibrary(HMODULE module);
+
+// The directory of the running program, without a trailing slash.
+const char* ProgramDirectory();

@@ -1,0 +1,21 @@
+// The real system services behind the seams of platform/seams.h.
+#pragma once
+
+#include "platform/win_types.h"
+
+#include <string>
+
+namespace platform::system {
+
+std::int64_t MonotonicTime100ns();
+void SleepMilliseconds(DWORD milliseconds);
+
+HMODULE LoadProgramModule(LPCSTR fileName);
+FARPROC FindModuleSymbol(HMODULE module, LPCSTR name);
+BOOL FreeProgramModule(HMODULE module);
+
+// Maps a Windows module file name to the file name we ship: lower case,
+// ".dll" replaced by ".so". Empty when the name carries a path or is unusable.
+std::string ModuleFileName(const char* windowsName);
+
+}  // namespace platform::system
