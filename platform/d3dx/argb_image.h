@@ -1,0 +1,34 @@
+// A decoded picture as 32-bit ARGB pixels, rows top to bottom, and the steps
+// the texture loader applies to it. Internal to platform/d3dx.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3dx9.h"
+
+namespace platform::d3dx {
+
+struct ArgbImage {
+    UINT width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, width * height
+};
+
+// The largest side of a picture the loader accepts, in pixels.
+constexpr UINT kMaxImageSide = 16384;
+
+// Decodes a packed DIB: a BITMAPINFOHEADER (or a longer header that starts
+// with one), its colour table, then pixel rows padded to 4 bytes, bottom-up
+// for a positive height and top-down for a negative one. Reads 8-bit
+// (palette), 24-bit and 32-bit uncompressed pictures; the 32-bit fourth byte
+// is not alpha. Everything is checked against size before a pixel is read:
+// D3DXERR_INVALIDDATA for a malformed or unsupported picture.
+HRESULT ReadPackedDib(const void* data, UINT size, ArgbImage* image);
+
+// Scales to width x height. D3DX_FILTER_NONE copies the overlap (the rest is
+// transparent black), D3DX_FILTER_POINT picks the nearest pixel, every other
+// filter (linear, triangle, box, D3DX_DEFAULT) weighs source pixels with a
+// triangle as wide as the scale (bilinear when enlarging).
+ArgbImage Resample(const ArgbImage& source, UINT width, UINT height, DWORD filter);
+
+}  // namespace platform::d3dx

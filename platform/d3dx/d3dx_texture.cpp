@@ -1,0 +1,184 @@
+// Textures: empty ones with D3DX's size and format defaults, and ones filled
+// from a packed DIB in memory. Both ask the device's CreateTexture and fill
+// levels through LockRect, so they work on any device.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/d3dx/argb_image.h"
+#include "platform/d3dx9.h"
+
+namespace platform::d3dx {
+namespace {
+
+constexpr UINT kDefaultSide = 256;
+
+UINT FullChainLevels(UINT width, UINT height) {
+    UINT levels = 1;
+    for (UINT side = std::max(width, height); side > 1; side /= 2) ++levels;
+    return levels;
+}
+
+// D3DX_DEFAULT takes the other side (256 when both are default); 0 is 1.
+void ChooseSize(UINT* width, UINT* height) {
+    if (*width == D3DX_DEFAULT && *height == D3DX_DEFAULT) *width = *height = kDefaultSide;
+    if (*width == D3DX_DEFAULT) *width = *height;
+    if (*height == D3DX_DEFAULT) *height = *width;
+    *width = std::max(*width, 1u);
+    *height = std::max(*height, 1u);
+}
+
+// 0 and D3DX_DEFAULT ask for the whole chain; more levels than the chain has
+// are cut to it.
+UINT ChooseLevels(UINT mipLevels, UINT width, UINT height) {
+    const UINT full = FullChainLevels(width, height);
+    return (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? 0 : std::min(mipLevels, full);
+}
+
+// Our devices keep no 24-bit textures: R8G8B8 becomes X8R8G8B8, the same
+// colours in 32 bits.
+D3DFORMAT ChooseFormat(D3DFORMAT format, D3DFORMAT fallback) {
+    if (format == D3DFMT_UNKNOWN || DWORD{format} == D3DX_DEFAULT) return fallback;
+    if (format == D3DFMT_R8G8B8) return D3DFMT_X8R8G8B8;
+    return format;
+}
+
+bool WritePixel(BYTE* at, D3DFORMAT format, std::uint32_t argb) {
+    const BYTE a = BYTE(argb >> 24), r = BYTE(argb >> 16), g = BYTE(argb >> 8), b = BYTE(argb);
+    switch (format) {
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8:
+            std::memcpy(at, &argb, 4);
+            return true;
+        case D3DFMT_R8G8B8:
+            at[0] = b, at[1] = g, at[2] = r;
+            return true;
+        case D3DFMT_R5G6B5: {
+            const auto packed = static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+            std::memcpy(at, &packed, 2);
+            return true;
+        }
+        case D3DFMT_A8:
+            *at = a;
+            return true;
+        default:
+            return false;
+    }
+}
+
+UINT PixelBytes(D3DFORMAT format) {
+    switch (format) {
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8:
+            return 4;
+        case D3DFMT_R8G8B8:
+            return 3;
+        case D3DFMT_R5G6B5:
+            return 2;
+        case D3DFMT_A8:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// Copies image into one level; the locked rows run top-down, Pitch apart.
+HRESULT FillLevel(IDirect3DTexture9* texture, UINT level, D3DFORMAT format, const ArgbImage& image) {
+    const UINT bytes = PixelBytes(format);
+    if (bytes == 0) return D3DERR_INVALIDCALL;
+    D3DLOCKED_RECT locked;
+    HRESULT result = texture->LockRect(level, &locked, nullptr, 0);
+    if (FAILED(result)) return result;
+    const bool sameLayout = format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
+    for (UINT y = 0; y < image.height; ++y) {
+        BYTE* row = static_cast<BYTE*>(locked.pBits) + std::ptrdiff_t{locked.Pitch} * y;
+        const std::uint32_t* from = &image.pixels[std::size_t{y} * image.width];
+        if (sameLayout) {
+            std::memcpy(row, from, std::size_t{image.width} * 4);
+        } else {
+            for (UINT x = 0; x < image.width; ++x) WritePixel(row + x * bytes, format, from[x]);
+        }
+    }
+    return texture->UnlockRect(level);
+}
+
+// Level 0 from the picture at the level's real size, each further level from
+// the one above it.
+HRESULT FillLevels(IDirect3DTexture9* texture, const ArgbImage& picture, DWORD filter, DWORD mipFilter) {
+    ArgbImage level = picture;
+    for (UINT i = 0; i < texture->GetLevelCount(); ++i) {
+        D3DSURFACE_DESC desc;
+        HRESULT result = texture->GetLevelDesc(i, &desc);
+        if (FAILED(result)) return result;
+        // A mip filter of "none" still has to shrink: take the nearest pixel.
+        const DWORD levelFilter = i == 0 ? filter : (mipFilter == D3DX_FILTER_NONE ? D3DX_FILTER_POINT : mipFilter);
+        if (desc.Width != level.width || desc.Height != level.height)
+            level = Resample(level, desc.Width, desc.Height, levelFilter);
+        result = FillLevel(texture, i, desc.Format, level);
+        if (FAILED(result)) return result;
+    }
+    return S_OK;
+}
+
+// A colour key turns the pixels of exactly that colour (alpha included)
+// into transparent black before any scaling.
+void ApplyColorKey(ArgbImage& picture, D3DCOLOR colorKey) {
+    if (colorKey == 0) return;
+    std::replace(picture.pixels.begin(), picture.pixels.end(), std::uint32_t{colorKey}, std::uint32_t{0});
+}
+
+HRESULT LoadDib(IDirect3DDevice9* device, const void* srcData, UINT srcSize, UINT width, UINT height,
+                UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                D3DCOLOR colorKey, IDirect3DTexture9** texture) {
+    ArgbImage picture;
+    HRESULT result = ReadPackedDib(srcData, srcSize, &picture);
+    if (FAILED(result)) return result;
+    if (width == 0 || width == D3DX_DEFAULT) width = picture.width;
+    if (height == 0 || height == D3DX_DEFAULT) height = picture.height;
+    if (width > kMaxImageSide || height > kMaxImageSide) return D3DERR_INVALIDCALL;
+    ApplyColorKey(picture, colorKey);
+    // The picture has no alpha of its own; a colour key makes some.
+    const D3DFORMAT chosen = ChooseFormat(format, colorKey ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
+
+    IDirect3DTexture9* made = nullptr;
+    result = device->CreateTexture(width, height, ChooseLevels(mipLevels, width, height), usage, chosen, pool, &made,
+                                   nullptr);
+    if (FAILED(result)) return result;
+    result = FillLevels(made, picture, filter, mipFilter);
+    if (FAILED(result)) {
+        made->Release();
+        return result;
+    }
+    *texture = made;
+    return S_OK;
+}
+
+}  // namespace
+}  // namespace platform::d3dx
+
+HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT mipLevels, DWORD usage,
+                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
+    using namespace platform::d3dx;
+    if (!texture) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (!device) return D3DERR_INVALIDCALL;
+    ChooseSize(&width, &height);
+    return device->CreateTexture(width, height, ChooseLevels(mipLevels, width, height), usage,
+                                 ChooseFormat(format, D3DFMT_A8R8G8B8), pool, texture, nullptr);
+}
+
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* srcData, UINT srcSize,
+                                            UINT width, UINT height, UINT mipLevels, DWORD usage,
+                                            D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                            D3DCOLOR colorKey, void* srcInfo, void* palette,
+                                            IDirect3DTexture9** texture) {
+    if (!texture) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    if (!device || !srcData || srcInfo || palette) return D3DERR_INVALIDCALL;
+    try {
+        return platform::d3dx::LoadDib(device, srcData, srcSize, width, height, mipLevels, usage, format, pool,
+                                       filter, mipFilter, colorKey, texture);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}

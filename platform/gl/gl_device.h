@@ -1,0 +1,92 @@
+// The OpenGL 3.3 core Direct3D 9 device.
+//
+// What it does: platform::CreateGlDirect3D (platform/seams.h) returns a
+// Direct3D object whose devices draw with OpenGL 3.3 core through an SDL GL
+// context made on the device window (robust, reporting GPU resets, where the
+// driver offers that). The back buffer is a framebuffer object of the
+// presentation size: RGBA8 colour plus a 16-bit depth buffer when
+// EnableAutoDepthStencil is set, never stencil. Present scales it onto the
+// whole drawable, so resizing the window changes neither the back buffer nor
+// the viewport. The fixed-function pipeline is one GLSL program driven by the
+// device's states:
+//   - transforms: world, view, projection (row-vector, as Direct3D has them),
+//     Direct3D's 0..1 clip depth and pixel centres; pre-transformed XYZRHW
+//     vertices in render-target pixels, never lit;
+//   - lighting per vertex in view space: directional, point and spot lights
+//     (attenuation, range, Theta/Phi/Falloff cone), any light indices, at
+//     most 8 enabled (enabling a ninth fails with D3DERR_INVALIDCALL); global
+//     AMBIENT; SPECULARENABLE (specular added after the texture stage) with
+//     LOCALVIEWER; COLORVERTEX and the four *MATERIALSOURCE states, a vertex
+//     colour the format lacks falling back to the material;
+//   - texture stage 0: COLOROP/ALPHAOP DISABLE, SELECTARG1, SELECTARG2,
+//     MODULATE with TEXTURE, DIFFUSE or CURRENT; no texture samples as opaque
+//     white; sampler 0 filters (POINT/LINEAR, mip NONE/POINT/LINEAR) and
+//     address modes WRAP/MIRROR/CLAMP;
+//   - ZENABLE, ZWRITEENABLE, ZFUNC, CULLMODE, ALPHABLENDENABLE with
+//     SRCBLEND/DESTBLEND (BLENDOP ADD), ALPHATESTENABLE/ALPHAREF/ALPHAFUNC,
+//     COLORWRITEENABLE, FILLMODE (solid, wireframe, point); Clear of the
+//     viewport or of its rectangles clipped to it;
+//   - vertex formats XYZ or XYZRHW with NORMAL, DIFFUSE, SPECULAR and texture
+//     coordinates (set 0 is used), any stride not below the format's size;
+//     triangle lists and strips, 16- and 32-bit indices, base vertex;
+//   - textures A8R8G8B8, X8R8G8B8 (alpha reads 1) and A8 (reads as white with
+//     that alpha), with mip chains that follow level 0 unless the caller
+//     writes the smaller levels itself.
+// Every resource keeps a CPU copy of its contents, whatever the pool: the
+// device rebuilds its GL objects from them after a loss, so textures and
+// buffers survive Reset (which, as in Direct3D, also restores every default
+// state, removes the lights and unbinds texture, stream and indices). Draws
+// that would read outside a buffer fail with D3DERR_INVALIDCALL; draws and
+// clears on a lost device do nothing and succeed.
+//
+// What it does NOT do: fog (the FOG* states are stored and ignored), flat
+// shading, stencil, dithering, LASTPIXEL, clip planes, multisampling; stages
+// and samplers other than 0 (their states are stored, not used; textures
+// bind to stage 0 only); stage arguments other than TEXTURE, DIFFUSE and
+// CURRENT (they read as CURRENT) and ops other than the four above (they act
+// as DISABLE); blend ops other than ADD; blended or XYZW positions; Present
+// rectangles, override windows and dirty regions. BeginScene/EndScene only
+// check their pairing.
+//
+// Extras for tests, the capture tool and the benchmark live here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/d3d9.h"
+
+namespace platform::gl {
+
+// What the device has sent to GL since it was created.
+struct Counters {
+    std::uint64_t draws = 0;
+    std::uint64_t stateChanges = 0;
+    std::uint64_t uniformUploads = 0;
+    std::uint64_t textureUploads = 0;
+    std::uint64_t textureUploadBytes = 0;
+    std::uint64_t bufferUploads = 0;
+    std::uint64_t bufferUploadBytes = 0;
+};
+
+// The counters of a GL device; null for any other device.
+const Counters* CountersOf(IDirect3DDevice9* device);
+
+// Called by every successful Present of every GL device with that device,
+// before the back buffer is shown; a good place for ReadBackBuffer. An empty
+// function removes the hook.
+void SetPresentHook(std::function<void(IDirect3DDevice9*)> hook);
+
+// The back buffer as RGBA8, top row first. False (and nothing written) for a
+// device that is not a GL device or is lost.
+bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<std::uint8_t>& rgba, int& width, int& height);
+
+// Makes the device behave as a lost Direct3D device: Present fails with
+// D3DERR_DEVICELOST from now on, the next failedResets calls of Reset fail
+// with D3DERR_DEVICELOST, and the one after succeeds. Its GL objects are
+// dropped now and rebuilt from the CPU copies by that Reset, as after a real
+// context loss.
+void SimulateDeviceLoss(IDirect3DDevice9* device, int failedResets);
+
+}  // namespace platform::gl

@@ -1,0 +1,119 @@
+// The GL device object itself (the public extras are in gl_device.h).
+//
+// It is handed a ready GL context and does only GL: no window system calls.
+// All GL objects are built by BuildGpuObjects and dropped by
+// DropGpuObjects, so creation, a lost context and Reset share one road.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/d3d9.h"
+#include "platform/gl/gl_back_buffer.h"
+#include "platform/gl/gl_context.h"
+#include "platform/gl/gl_pipeline.h"
+#include "platform/gl/gl_resources.h"
+
+namespace platform::gl {
+
+class GlDevice final : public IDirect3DDevice9 {
+public:
+    // Takes the context (current on this thread); fills in a windowed back
+    // buffer size of 0 from the window. D3DERR_NOTAVAILABLE, with the reason
+    // on stderr, when the GL objects cannot be made.
+    static HRESULT Create(std::unique_ptr<GlContext> context, D3DPRESENT_PARAMETERS* params,
+                          IDirect3DDevice9** device);
+
+    unsigned long AddRef() override;
+    unsigned long Release() override;
+
+    HRESULT TestCooperativeLevel() override;
+    HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirtyRegion) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
+
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
+    HRESULT GetLight(DWORD index, D3DLIGHT9* light) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
+    HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+    HRESULT GetMaterial(D3DMATERIAL9* material) override;
+
+    HRESULT SetTexture(DWORD stage, IDirect3DTexture9* texture) override;
+    HRESULT GetTexture(DWORD stage, IDirect3DTexture9** texture) override;
+
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** texture, void* sharedHandle) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
+                               void* sharedHandle) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer9** buffer, void* sharedHandle) override;
+
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT GetFVF(DWORD* fvf) override;
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex, UINT numVertices,
+                                 UINT startIndex, UINT primitiveCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
+                            UINT vertexStride) override;
+
+    // The extras of gl_device.h.
+    const Counters& GetCounters() const { return shared_->counters; }
+    bool ReadBack(std::vector<std::uint8_t>& rgba, int& width, int& height);
+    void SimulateLoss(int failedResets);
+
+private:
+    GlDevice(std::unique_ptr<GlContext> context, const D3DPRESENT_PARAMETERS& params);
+    ~GlDevice();
+
+    bool BuildGpuObjects(std::string* error);
+    void DropGpuObjects(bool contextAlive);
+    // Notices a GPU reset the driver reports; the device is lost from then on.
+    void CheckForContextLoss();
+    // True when drawing may go ahead: not lost, GL objects there, the back
+    // buffer bound.
+    bool BeginGpuDraw();
+    void ApplySwapInterval();
+    void UnbindResources();
+    void RestoreDefaultState();
+    bool Owns(const GlTexture* texture) const;
+
+    std::shared_ptr<DeviceShared> shared_;
+    std::unique_ptr<GlContext> context_;
+    Pipeline pipeline_;
+    BackBuffer backBuffer_;
+    D3DPRESENT_PARAMETERS params_;
+    DeviceState state_;
+    unsigned dirty_ = kDirtyAll;
+    unsigned long refs_ = 1;
+    bool inScene_ = false;
+
+    GlTexture* texture_ = nullptr;
+    GlVertexBuffer* stream_ = nullptr;
+    UINT streamOffset_ = 0;
+    UINT streamStride_ = 0;
+    GlIndexBuffer* indices_ = nullptr;
+
+    bool lost_ = false;
+    // The driver lost the context itself: Reset must make a new one.
+    bool contextDead_ = false;
+    int failedResetsLeft_ = 0;
+};
+
+}  // namespace platform::gl

@@ -1,0 +1,548 @@
+#include "platform/gl/gl_pipeline.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gl/gl_enums.h"
+
+namespace platform::gl {
+
+// ------------------------------------------------------------ device state
+
+namespace {
+
+struct RenderStateDefault {
+    D3DRENDERSTATETYPE state;
+    DWORD value;
+};
+
+// Every render state the device knows, with Direct3D 9's documented default.
+constexpr std::array<RenderStateDefault, 36> kRenderStateDefaults{{
+    {D3DRS_ZENABLE, D3DZB_TRUE},
+    {D3DRS_FILLMODE, D3DFILL_SOLID},
+    {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+    {D3DRS_ZWRITEENABLE, TRUE},
+    {D3DRS_ALPHATESTENABLE, FALSE},
+    {D3DRS_LASTPIXEL, TRUE},
+    {D3DRS_SRCBLEND, D3DBLEND_ONE},
+    {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+    {D3DRS_CULLMODE, D3DCULL_CCW},
+    {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+    {D3DRS_ALPHAREF, 0},
+    {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
+    {D3DRS_DITHERENABLE, FALSE},
+    {D3DRS_ALPHABLENDENABLE, FALSE},
+    {D3DRS_FOGENABLE, FALSE},
+    {D3DRS_SPECULARENABLE, FALSE},
+    {D3DRS_FOGCOLOR, 0},
+    {D3DRS_FOGTABLEMODE, D3DFOG_NONE},
+    {D3DRS_FOGSTART, std::bit_cast<DWORD>(0.0f)},
+    {D3DRS_FOGEND, std::bit_cast<DWORD>(1.0f)},
+    {D3DRS_FOGDENSITY, std::bit_cast<DWORD>(1.0f)},
+    {D3DRS_RANGEFOGENABLE, FALSE},
+    {D3DRS_STENCILENABLE, FALSE},
+    {D3DRS_CLIPPING, TRUE},
+    {D3DRS_LIGHTING, TRUE},
+    {D3DRS_AMBIENT, 0},
+    {D3DRS_FOGVERTEXMODE, D3DFOG_NONE},
+    {D3DRS_COLORVERTEX, TRUE},
+    {D3DRS_LOCALVIEWER, TRUE},
+    {D3DRS_NORMALIZENORMALS, FALSE},
+    {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
+    {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2},
+    {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL},
+    {D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL},
+    {D3DRS_COLORWRITEENABLE, 0xF},
+    {D3DRS_BLENDOP, D3DBLENDOP_ADD},
+}};
+
+constexpr std::array<bool, kRenderStateSlots> kKnownRenderStates = [] {
+    std::array<bool, kRenderStateSlots> known{};
+    for (const auto& row : kRenderStateDefaults) known[row.state] = true;
+    return known;
+}();
+
+constexpr D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+}  // namespace
+
+DeviceState DefaultDeviceState(UINT width, UINT height, bool depthBuffer) {
+    DeviceState state;
+    for (const auto& row : kRenderStateDefaults) state.render[row.state] = row.value;
+    state.render[D3DRS_ZENABLE] = depthBuffer ? D3DZB_TRUE : D3DZB_FALSE;
+    for (auto& sampler : state.sampler) {
+        sampler[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
+        sampler[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
+        sampler[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+        sampler[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+        sampler[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+    }
+    for (std::size_t i = 0; i < kStageCount; ++i) {
+        auto& stage = state.stage[i];
+        stage[D3DTSS_COLOROP] = i == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        stage[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        stage[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        stage[D3DTSS_ALPHAOP] = i == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        stage[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        stage[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    }
+    state.world = state.view = state.projection = Identity();
+    state.viewport = D3DVIEWPORT9{0, 0, width, height, 0.0f, 1.0f};
+    return state;
+}
+
+bool IsRenderState(DWORD state) { return state < kRenderStateSlots && kKnownRenderStates[state]; }
+
+bool IsSamplerState(DWORD type) {
+    switch (type) {
+    case D3DSAMP_ADDRESSU:
+    case D3DSAMP_ADDRESSV:
+    case D3DSAMP_MAGFILTER:
+    case D3DSAMP_MINFILTER:
+    case D3DSAMP_MIPFILTER: return true;
+    default: return false;
+    }
+}
+
+bool IsStageState(DWORD type) { return type >= D3DTSS_COLOROP && type <= D3DTSS_ALPHAARG2; }
+
+unsigned DirtyBitsOfRenderState(DWORD state) {
+    switch (state) {
+    case D3DRS_ZENABLE:
+    case D3DRS_ZWRITEENABLE:
+    case D3DRS_ZFUNC:
+    case D3DRS_CULLMODE:
+    case D3DRS_ALPHABLENDENABLE:
+    case D3DRS_SRCBLEND:
+    case D3DRS_DESTBLEND:
+    case D3DRS_BLENDOP:
+    case D3DRS_COLORWRITEENABLE:
+    case D3DRS_FILLMODE: return kDirtyRaster;
+    case D3DRS_COLORVERTEX:
+    case D3DRS_DIFFUSEMATERIALSOURCE:
+    case D3DRS_SPECULARMATERIALSOURCE:
+    case D3DRS_AMBIENTMATERIALSOURCE:
+    case D3DRS_EMISSIVEMATERIALSOURCE: return kDirtyMaterial;
+    default: return 0;  // read on every draw, or not rendered at all
+    }
+}
+
+// -------------------------------------------------------- vertex formats
+
+namespace {
+
+constexpr DWORD kFvfPointSize = 0x020;
+
+int TexCoordComponents(DWORD fvf, DWORD set) {
+    switch ((fvf >> (16 + 2 * set)) & 3u) {
+    case 0: return 2;
+    case 1: return 3;
+    case 2: return 4;
+    default: return 1;
+    }
+}
+
+}  // namespace
+
+FvfLayout ParseFvf(DWORD fvf) {
+    FvfLayout layout;
+    DWORD position = fvf & D3DFVF_POSITION_MASK;
+    if (position == D3DFVF_XYZ) {
+        layout.size = 12;
+    } else if (position == D3DFVF_XYZRHW) {
+        layout.size = 16;
+        layout.pretransformed = true;
+    } else {
+        return layout;  // blend weights and XYZW are not supported
+    }
+    auto take = [&layout](UINT bytes) {
+        int offset = static_cast<int>(layout.size);
+        layout.size += bytes;
+        return offset;
+    };
+    if (fvf & D3DFVF_NORMAL) layout.normal = take(12);
+    if (fvf & kFvfPointSize) take(4);
+    if (fvf & D3DFVF_DIFFUSE) layout.diffuse = take(4);
+    if (fvf & D3DFVF_SPECULAR) layout.specular = take(4);
+    DWORD sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    if (sets > 8) return layout;
+    for (DWORD set = 0; set < sets; ++set) {
+        int components = TexCoordComponents(fvf, set);
+        int offset = take(static_cast<UINT>(components) * 4);
+        if (set == 0) {
+            layout.texCoord = offset;
+            layout.texCoordComponents = components;
+        }
+    }
+    layout.valid = true;
+    return layout;
+}
+
+// ------------------------------------------------------------------ maths
+
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+    D3DMATRIX out{};
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 4; ++col) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += a.m[row][k] * b.m[k][col];
+            out.m[row][col] = sum;
+        }
+    return out;
+}
+
+std::array<float, 9> NormalMatrix(const D3DMATRIX& m) {
+    // The cofactor matrix is the inverse transpose times the determinant;
+    // dividing by the determinant's sign keeps normals pointing out of
+    // mirrored geometry, and lighting normalises the length anyway.
+    const auto& a = m.m;
+    std::array<float, 9> cofactor{
+        a[1][1] * a[2][2] - a[1][2] * a[2][1], a[1][2] * a[2][0] - a[1][0] * a[2][2],
+        a[1][0] * a[2][1] - a[1][1] * a[2][0], a[0][2] * a[2][1] - a[0][1] * a[2][2],
+        a[0][0] * a[2][2] - a[0][2] * a[2][0], a[0][1] * a[2][0] - a[0][0] * a[2][1],
+        a[0][1] * a[1][2] - a[0][2] * a[1][1], a[0][2] * a[1][0] - a[0][0] * a[1][2],
+        a[0][0] * a[1][1] - a[0][1] * a[1][0],
+    };
+    float determinant = a[0][0] * cofactor[0] + a[0][1] * cofactor[1] + a[0][2] * cofactor[2];
+    if (std::fabs(determinant) < 1e-30f) {
+        // Singular: no inverse; the matrix itself is the best guess.
+        return {a[0][0], a[0][1], a[0][2], a[1][0], a[1][1], a[1][2], a[2][0], a[2][1], a[2][2]};
+    }
+    if (determinant < 0.0f)
+        for (float& value : cofactor) value = -value;
+    return cofactor;
+}
+
+namespace {
+
+std::array<float, 4> ColorOf(const D3DCOLORVALUE& c) { return {c.r, c.g, c.b, c.a}; }
+
+std::array<float, 4> ColorOf(D3DCOLOR c) {
+    return {static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
+            static_cast<float>(c & 0xFF) / 255.0f, static_cast<float>(c >> 24) / 255.0f};
+}
+
+std::array<float, 3> TransformPoint(const D3DVECTOR& v, const D3DMATRIX& m) {
+    return {v.x * m._11 + v.y * m._21 + v.z * m._31 + m._41, v.x * m._12 + v.y * m._22 + v.z * m._32 + m._42,
+            v.x * m._13 + v.y * m._23 + v.z * m._33 + m._43};
+}
+
+std::array<float, 3> TransformDirection(const D3DVECTOR& v, const D3DMATRIX& m) {
+    return {v.x * m._11 + v.y * m._21 + v.z * m._31, v.x * m._12 + v.y * m._22 + v.z * m._32,
+            v.x * m._13 + v.y * m._23 + v.z * m._33};
+}
+
+std::array<float, 3> Normalized(std::array<float, 3> v) {
+    float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length > 0.0f)
+        for (float& value : v) value /= length;
+    return v;
+}
+
+std::int32_t MaterialSource(DWORD source, bool colorVertex, const FvfLayout& layout) {
+    if (!colorVertex) return D3DMCS_MATERIAL;
+    // A vertex colour the format lacks falls back to the material.
+    if (source == D3DMCS_COLOR1 && layout.diffuse >= 0) return D3DMCS_COLOR1;
+    if (source == D3DMCS_COLOR2 && layout.specular >= 0) return D3DMCS_COLOR2;
+    return D3DMCS_MATERIAL;
+}
+
+std::int32_t StageOp(DWORD op) {
+    switch (op) {
+    case D3DTOP_SELECTARG1:
+    case D3DTOP_SELECTARG2:
+    case D3DTOP_MODULATE: return static_cast<std::int32_t>(op);
+    default: return D3DTOP_DISABLE;
+    }
+}
+
+std::int32_t StageArgument(DWORD argument) {
+    DWORD source = argument & 0xFu;
+    return source <= D3DTA_TEXTURE ? static_cast<std::int32_t>(source) : static_cast<std::int32_t>(D3DTA_CURRENT);
+}
+
+}  // namespace
+
+// --------------------------------------------------------------- pipeline
+
+namespace {
+constexpr std::size_t kInitialStreamBytes = 256 * 1024;
+}
+
+bool Pipeline::Build(std::string* error) {
+    if (!program_.Build(error)) return false;
+    vertexArray_.Reset(GenVertexArray());
+    sampler_.Reset(GenSampler());
+    stream_.Reset(GenBuffer());
+    shared_.cache.BindArrayBuffer(stream_.Get());
+    GL_CALL(glBufferData(GL_ARRAY_BUFFER, kInitialStreamBytes, nullptr, GL_STREAM_DRAW));
+    streamCapacity_ = kInitialStreamBytes;
+    streamCursor_ = 0;
+    samplerKnown_ = {};
+    lastDiffuse_ = lastSpecular_ = -2;
+    // Direct3D's front faces wind clockwise on screen. The back buffer keeps
+    // GL's orientation (Present and read-back take care of the origin), so
+    // the winding seen by GL is the one seen on screen.
+    GL_CALL(glFrontFace(GL_CW));
+    GL_CALL(glActiveTexture(GL_TEXTURE0));
+    return true;
+}
+
+void Pipeline::Drop(bool contextAlive) {
+    program_.Drop(contextAlive);
+    if (contextAlive) {
+        shared_.cache.ForgetBuffer(stream_.Get());
+        stream_.Reset();
+        sampler_.Reset();
+        vertexArray_.Reset();
+    } else {
+        stream_.Abandon();
+        sampler_.Abandon();
+        vertexArray_.Abandon();
+    }
+    streamCapacity_ = streamCursor_ = 0;
+}
+
+void Pipeline::Prepare(const DeviceState& state, unsigned dirty, const FvfLayout& layout, GLuint texture,
+                       UINT renderTargetHeight) {
+    GlStateCache& cache = shared_.cache;
+    cache.UseProgram(program_.Name());
+    cache.BindVertexArray(vertexArray_.Get());
+    cache.BindSampler(sampler_.Get());
+    cache.BindTexture(texture);
+    if (dirty & kDirtyRaster) ApplyRaster(state);
+    if (dirty & kDirtyViewport) ApplyViewport(state, renderTargetHeight);
+    if (dirty & kDirtyTransforms) ApplyTransforms(state);
+    if (dirty & kDirtyLights) ApplyLights(state);
+    if ((dirty & kDirtyMaterial) || layout.diffuse != lastDiffuse_ || layout.specular != lastSpecular_)
+        ApplyMaterial(state, layout);
+    if (dirty & kDirtySampler) ApplySampler(state);
+    ApplyShading(state, layout, texture);
+}
+
+void Pipeline::ApplyRaster(const DeviceState& state) {
+    GlStateCache& cache = shared_.cache;
+    const auto& render = state.render;
+    cache.Enable(GL_SCISSOR_TEST, false);  // only Clear uses it
+    cache.Enable(GL_DEPTH_TEST, render[D3DRS_ZENABLE] != D3DZB_FALSE);
+    cache.DepthMask(render[D3DRS_ZWRITEENABLE] != FALSE);
+    if (auto func = CompareFunction(render[D3DRS_ZFUNC])) cache.DepthFunc(*func);
+    if (auto cull = CullMode(render[D3DRS_CULLMODE])) {
+        cache.Enable(GL_CULL_FACE, cull->enabled);
+        if (cull->enabled) cache.CullFace(cull->face);
+    }
+    cache.Enable(GL_BLEND, render[D3DRS_ALPHABLENDENABLE] != FALSE);
+    auto source = BlendFactor(render[D3DRS_SRCBLEND]);
+    auto destination = BlendFactor(render[D3DRS_DESTBLEND]);
+    if (source && destination) cache.BlendFunc(*source, *destination);
+    DWORD mask = render[D3DRS_COLORWRITEENABLE];
+    cache.ColorMask(mask & 1u, mask & 2u, mask & 4u, mask & 8u);
+    if (auto mode = PolygonMode(render[D3DRS_FILLMODE])) cache.PolygonMode(*mode);
+}
+
+void Pipeline::ApplyViewport(const DeviceState& state, UINT renderTargetHeight) {
+    const D3DVIEWPORT9& vp = state.viewport;
+    // Direct3D counts Y from the top of the render target, GL from the bottom.
+    auto bottom = static_cast<GLint>(renderTargetHeight) - static_cast<GLint>(vp.Y + vp.Height);
+    shared_.cache.Viewport(static_cast<GLint>(vp.X), bottom, static_cast<GLsizei>(vp.Width),
+                           static_cast<GLsizei>(vp.Height));
+    shared_.cache.DepthRange(vp.MinZ, vp.MaxZ);
+    float rect[4] = {static_cast<float>(vp.X), static_cast<float>(vp.Y), static_cast<float>(vp.Width),
+                     static_cast<float>(vp.Height)};
+    program_.Set(Uniform::Viewport, rect);
+    float halfPixel[2] = {1.0f / static_cast<float>(vp.Width), -1.0f / static_cast<float>(vp.Height)};
+    program_.Set(Uniform::PixelOffset, halfPixel);
+}
+
+void Pipeline::ApplyTransforms(const DeviceState& state) {
+    D3DMATRIX worldView = Multiply(state.world, state.view);
+    D3DMATRIX worldViewProj = Multiply(worldView, state.projection);
+    program_.Set(Uniform::WorldView, &worldView.m[0][0]);
+    program_.Set(Uniform::WorldViewProj, &worldViewProj.m[0][0]);
+    program_.Set(Uniform::NormalMatrix, NormalMatrix(worldView).data());
+}
+
+void Pipeline::ApplyLights(const DeviceState& state) {
+    // Lights are given in world space and lit in view space.
+    std::array<float, 4 * kMaxLights> position{}, direction{}, diffuse{}, specular{}, ambient{}, attenuation{},
+        spot{};
+    std::int32_t count = 0;
+    for (const auto& [index, entry] : state.lights) {
+        if (!entry.enabled) continue;
+        if (count == kMaxLights) break;
+        const D3DLIGHT9& light = entry.light;
+        std::size_t at = static_cast<std::size_t>(count) * 4;
+        auto place = [at](std::array<float, 4 * kMaxLights>& array, std::array<float, 4> value) {
+            std::copy(value.begin(), value.end(), array.begin() + static_cast<std::ptrdiff_t>(at));
+        };
+        auto p = TransformPoint(light.Position, state.view);
+        // The shader wants the direction towards the light: -Direction.
+        auto d = Normalized(TransformDirection(light.Direction, state.view));
+        place(position, {p[0], p[1], p[2], 1.0f});
+        place(direction, {-d[0], -d[1], -d[2], 0.0f});
+        place(diffuse, ColorOf(light.Diffuse));
+        place(specular, ColorOf(light.Specular));
+        place(ambient, ColorOf(light.Ambient));
+        place(attenuation, {light.Attenuation0, light.Attenuation1, light.Attenuation2, light.Range});
+        place(spot, {std::cos(light.Theta * 0.5f), std::cos(light.Phi * 0.5f), light.Falloff,
+                     static_cast<float>(light.Type)});
+        ++count;
+    }
+    program_.Set(Uniform::LightCount, count);
+    program_.Set(Uniform::LightPosition, position.data());
+    program_.Set(Uniform::LightDirection, direction.data());
+    program_.Set(Uniform::LightDiffuse, diffuse.data());
+    program_.Set(Uniform::LightSpecular, specular.data());
+    program_.Set(Uniform::LightAmbient, ambient.data());
+    program_.Set(Uniform::LightAttenuation, attenuation.data());
+    program_.Set(Uniform::LightSpot, spot.data());
+}
+
+void Pipeline::ApplyMaterial(const DeviceState& state, const FvfLayout& layout) {
+    const auto& render = state.render;
+    bool colorVertex = render[D3DRS_COLORVERTEX] != FALSE;
+    std::int32_t sources[4] = {
+        MaterialSource(render[D3DRS_DIFFUSEMATERIALSOURCE], colorVertex, layout),
+        MaterialSource(render[D3DRS_AMBIENTMATERIALSOURCE], colorVertex, layout),
+        MaterialSource(render[D3DRS_SPECULARMATERIALSOURCE], colorVertex, layout),
+        MaterialSource(render[D3DRS_EMISSIVEMATERIALSOURCE], colorVertex, layout),
+    };
+    program_.Set(Uniform::MaterialSource, sources);
+    const D3DMATERIAL9& material = state.material;
+    program_.Set(Uniform::MaterialDiffuse, ColorOf(material.Diffuse).data());
+    program_.Set(Uniform::MaterialAmbient, ColorOf(material.Ambient).data());
+    program_.Set(Uniform::MaterialSpecular, ColorOf(material.Specular).data());
+    program_.Set(Uniform::MaterialEmissive, ColorOf(material.Emissive).data());
+    program_.Set(Uniform::MaterialPower, material.Power);
+    lastDiffuse_ = layout.diffuse;
+    lastSpecular_ = layout.specular;
+}
+
+void Pipeline::ApplyShading(const DeviceState& state, const FvfLayout& layout, GLuint texture) {
+    const auto& render = state.render;
+    const auto& stage = state.stage[0];
+    bool specular = render[D3DRS_SPECULARENABLE] != FALSE;
+    program_.Set(Uniform::Pretransformed, std::int32_t{layout.pretransformed});
+    program_.Set(Uniform::Lighting, std::int32_t{render[D3DRS_LIGHTING] != FALSE});
+    program_.Set(Uniform::SpecularEnable, std::int32_t{specular});
+    program_.Set(Uniform::SpecularAdd, std::int32_t{specular});
+    program_.Set(Uniform::LocalViewer, std::int32_t{render[D3DRS_LOCALVIEWER] != FALSE});
+    program_.Set(Uniform::GlobalAmbient, ColorOf(static_cast<D3DCOLOR>(render[D3DRS_AMBIENT])).data());
+    program_.Set(Uniform::Textured, std::int32_t{texture != 0});
+    std::int32_t color[3] = {StageOp(stage[D3DTSS_COLOROP]), StageArgument(stage[D3DTSS_COLORARG1]),
+                             StageArgument(stage[D3DTSS_COLORARG2])};
+    std::int32_t alpha[3] = {StageOp(stage[D3DTSS_ALPHAOP]), StageArgument(stage[D3DTSS_ALPHAARG1]),
+                             StageArgument(stage[D3DTSS_ALPHAARG2])};
+    program_.Set(Uniform::ColorStage, color);
+    program_.Set(Uniform::AlphaStage, alpha);
+    DWORD func = render[D3DRS_ALPHAFUNC];
+    std::int32_t alphaTest[3] = {
+        std::int32_t{render[D3DRS_ALPHATESTENABLE] != FALSE},
+        CompareFunction(func) ? static_cast<std::int32_t>(func) : static_cast<std::int32_t>(D3DCMP_ALWAYS),
+        static_cast<std::int32_t>(render[D3DRS_ALPHAREF] & 0xFFu),
+    };
+    program_.Set(Uniform::AlphaTest, alphaTest);
+}
+
+void Pipeline::ApplySampler(const DeviceState& state) {
+    const auto& sampler = state.sampler[0];
+    SetSamplerParameter(0, GL_TEXTURE_MIN_FILTER,
+                        static_cast<GLint>(MinFilter(sampler[D3DSAMP_MINFILTER], sampler[D3DSAMP_MIPFILTER])));
+    SetSamplerParameter(1, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(MagFilter(sampler[D3DSAMP_MAGFILTER])));
+    if (auto wrap = AddressMode(sampler[D3DSAMP_ADDRESSU]))
+        SetSamplerParameter(2, GL_TEXTURE_WRAP_S, static_cast<GLint>(*wrap));
+    if (auto wrap = AddressMode(sampler[D3DSAMP_ADDRESSV]))
+        SetSamplerParameter(3, GL_TEXTURE_WRAP_T, static_cast<GLint>(*wrap));
+}
+
+void Pipeline::SetSamplerParameter(std::size_t slot, GLenum name, GLint value) {
+    if (samplerKnown_[slot] && samplerParameters_[slot] == value) return;
+    samplerKnown_[slot] = true;
+    samplerParameters_[slot] = value;
+    GL_CALL(glSamplerParameteri(sampler_.Get(), name, value));
+    ++shared_.counters.stateChanges;
+}
+
+void Pipeline::BindVertices(GLuint buffer, std::size_t offset, UINT stride, DWORD fvf, const FvfLayout& layout) {
+    GlStateCache& cache = shared_.cache;
+    if (!cache.ChangeVertexSource(VertexSource{buffer, offset, stride, fvf})) return;
+    cache.BindArrayBuffer(buffer);
+    auto stridei = static_cast<GLsizei>(stride);
+    auto at = [offset](int element) {
+        return reinterpret_cast<const void*>(offset + static_cast<std::size_t>(element));
+    };
+    GL_CALL(glEnableVertexAttribArray(kAttribPosition));
+    GL_CALL(glVertexAttribPointer(kAttribPosition, layout.pretransformed ? 4 : 3, GL_FLOAT, GL_FALSE, stridei, at(0)));
+    // An element the format lacks reads a constant: no normal, white diffuse
+    // (Direct3D's colour of an uncoloured vertex), black specular, (0, 0).
+    if (layout.normal >= 0) {
+        GL_CALL(glEnableVertexAttribArray(kAttribNormal));
+        GL_CALL(glVertexAttribPointer(kAttribNormal, 3, GL_FLOAT, GL_FALSE, stridei, at(layout.normal)));
+    } else {
+        GL_CALL(glDisableVertexAttribArray(kAttribNormal));
+        GL_CALL(glVertexAttrib3f(kAttribNormal, 0.0f, 0.0f, 0.0f));
+    }
+    // A D3DCOLOR is a little-endian ARGB word: bytes B, G, R, A in memory,
+    // which is what GL_BGRA as a size means.
+    if (layout.diffuse >= 0) {
+        GL_CALL(glEnableVertexAttribArray(kAttribDiffuse));
+        GL_CALL(glVertexAttribPointer(kAttribDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stridei, at(layout.diffuse)));
+    } else {
+        GL_CALL(glDisableVertexAttribArray(kAttribDiffuse));
+        GL_CALL(glVertexAttrib4f(kAttribDiffuse, 1.0f, 1.0f, 1.0f, 1.0f));
+    }
+    if (layout.specular >= 0) {
+        GL_CALL(glEnableVertexAttribArray(kAttribSpecular));
+        GL_CALL(glVertexAttribPointer(kAttribSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stridei,
+                                      at(layout.specular)));
+    } else {
+        GL_CALL(glDisableVertexAttribArray(kAttribSpecular));
+        GL_CALL(glVertexAttrib4f(kAttribSpecular, 0.0f, 0.0f, 0.0f, 0.0f));
+    }
+    if (layout.texCoord >= 0) {
+        GL_CALL(glEnableVertexAttribArray(kAttribTexCoord));
+        GL_CALL(glVertexAttribPointer(kAttribTexCoord, layout.texCoordComponents, GL_FLOAT, GL_FALSE, stridei,
+                                      at(layout.texCoord)));
+    } else {
+        GL_CALL(glDisableVertexAttribArray(kAttribTexCoord));
+        GL_CALL(glVertexAttrib2f(kAttribTexCoord, 0.0f, 0.0f));
+    }
+}
+
+GLint Pipeline::StreamVertices(const void* data, std::size_t bytes, UINT stride, DWORD fvf,
+                               const FvfLayout& layout) {
+    GlStateCache& cache = shared_.cache;
+    cache.BindArrayBuffer(stream_.Get());
+    // Vertices start on a multiple of the stride, so one attribute setup per
+    // format serves every draw and the draw picks its first vertex.
+    std::size_t first = (streamCursor_ + stride - 1) / stride;
+    if (first * stride + bytes > streamCapacity_) {
+        // Orphan the storage: draws still reading the old one keep it, and
+        // writing from the start needs no wait.
+        streamCapacity_ = std::max(streamCapacity_, bytes);
+        GL_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamCapacity_), nullptr, GL_STREAM_DRAW));
+        first = 0;
+    }
+    auto offset = static_cast<GLintptr>(first * stride);
+    void* target = glMapBufferRange(GL_ARRAY_BUFFER, offset, static_cast<GLsizeiptr>(bytes),
+                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (target) {
+        std::memcpy(target, data, bytes);
+        GL_CALL(glUnmapBuffer(GL_ARRAY_BUFFER));
+    } else {
+        GL_CALL(glBufferSubData(GL_ARRAY_BUFFER, offset, static_cast<GLsizeiptr>(bytes), data));
+    }
+    streamCursor_ = first * stride + bytes;
+    ++shared_.counters.bufferUploads;
+    shared_.counters.bufferUploadBytes += bytes;
+    BindVertices(stream_.Get(), 0, stride, fvf, layout);
+    return static_cast<GLint>(first);
+}
+
+}  // namespace platform::gl
