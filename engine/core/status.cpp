@@ -1,0 +1,34 @@
+#include "engine/core/engine_state.h"
+
+EngineRecord EngineState{};
+
+const char* StatusText(StatusCode code) {
+    // Windows-1252 texts; \xFC is "ü", \xF6 is "ö".
+    static const char* const kTexts[] = {
+        "Kein Fehler aufgetreten",
+        "#1 Alles Okay",
+        "#2 Directx Device kann nicht erzeugt werden, DX9 fehlt",
+        "#3 16bit z-buffer funktioniert nicht",
+        "#4 back buffer Format kann nicht erzeugt werden",
+        "#5 display adapter kann nicht initialisiert werden",
+        "#6 Directx9 kann nicht initialisiert werden",
+        "#7 Mode match kann nicht initialisiert werden",
+        "#8 Farbtiefe kann nicht gesetzt werden",
+        "#9 SetCooperativeLevel konnte nicht exclusive erfolgen",
+        "#10 Standard Font konnte nicht erzeugt werden",
+        "#11 GetDeviceCaps Fehler, Grafikadapter kann kein VERTEXPROCESSING",
+        "#12 hwnd ist schon initalisiert",
+        "#13 DirectSound kann nicht  initialisiert werden",
+        "#14 Wave Header f\xFCr DirectSound ist fehlerhaft",
+        "#15 Wave Datei f\xFCr DirectSound konnte nicht ge\xF6" "ffnet werden",
+        "#16 Texturshader konnte nicht erstellt werden: \n",
+        "#17 Shader konnte nicht erstellt werden: \n",
+        "#18 Grafik konnte nicht geladen werden",
+        "#19 Grafik konnte nicht gespeichert werden",
+        "#20 Objekt konnte nicht geladen werden",
+        "#21 Objekt konnte nicht gespeichert werden",
+    };
+    static_assert(sizeof kTexts / sizeof kTexts[0] == 22);
+    if (code >= 0 && code <= 21) return kTexts[code];
+    return " Allgemeiner 3D Device Fehler";
+}

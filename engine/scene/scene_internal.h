@@ -1,0 +1,8 @@
+// What the scene commands share among themselves.
+#pragma once
+
+#include "engine/scene/scene.h"
+
+void PlaceLight(Light& light, float x, float y, float z);
+// Adds the angles (degrees) and aims the light along the accumulated ones.
+void TurnLight(Light& light, float yawDelta, float pitchDelta);
