@@ -1,0 +1,62 @@
+#include "app/clip_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kClipName = "output.avi";
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+// Fills a freshly created file; a short write (a full disk) removes it.
+bool Fill(int fd, const std::string& path, const void* data, std::size_t size) {
+    const bool ok = WriteAll(fd, data, size);
+    const bool closed = close(fd) == 0;
+    if (ok && closed) return true;
+    unlink(path.c_str());
+    return false;
+}
+
+std::string TemporaryDirectory() {
+    const char* dir = getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+}  // namespace
+
+ClipFile UnpackClip(const void* data, std::size_t size) {
+    // Exclusive creation: an existing file, or a link of that name (even a
+    // dangling one), makes this fail instead of being written through.
+    int fd = open(kClipName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 && Fill(fd, kClipName, data, size)) return {kClipName, true};
+
+    std::string path = TemporaryDirectory() + "/cube-clip-XXXXXX.avi";
+    fd = mkstemps(path.data(), 4);
+    if (fd >= 0 && Fill(fd, path, data, size)) return {path, true};
+
+    std::fprintf(stderr, "cube_demo: cannot unpack the video clip (%s); the cube shows no video\n",
+                 std::strerror(errno));
+    return {};
+}
+
+void RemoveClip(ClipFile& file) {
+    if (file.created && !file.path.empty()) unlink(file.path.c_str());
+    file = {};
+}

@@ -1,0 +1,78 @@
+#include "app/demo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "platform/system/cp1252.h"
+#include "platform/window.h"
+
+const char* const kDemoTitle = "3D Darstellung eine W\xFCrfels";
+
+bool OpenDemoDisplay(std::string* reason) {
+    const StatusCode status = OpenDisplay(640, 480, 0, 3);
+    if (EngineState.Device != nullptr) {
+        // A display without its default font still runs, without text.
+        if (status == StatusNoDefaultFont)
+            std::fprintf(stderr, "cube_demo: %s; no text is shown\n", platform::Cp1252ToUtf8(StatusText(status)).c_str());
+        return true;
+    }
+    if (reason) {
+        *reason = "status " + std::to_string(status) + " (" + platform::Cp1252ToUtf8(StatusText(status)) + ")";
+        const std::string why = WindowErrorText();
+        if (!why.empty()) *reason += ": " + why;
+    }
+    return false;
+}
+
+void SetUpScene(DemoScene& scene) {
+    scene.camera = AddCamera();
+    scene.light = AddLight(1);
+    scene.cube = AddCubeMesh();
+    SetObjectPosition(scene.cube, 0.0f, 0.0f, 3.0f);
+}
+
+void ScenePass(const DemoScene& scene) {
+    QueueText(10, 10, "FPS: " + std::to_string(GetFramesPerSecond()));
+    TurnObject(scene.cube, 0.1f, 0.1f, 0.1f);
+}
+
+void SetUpClip(ClipPlayback& clip, ObjectHandle cube, const char* clipPath) {
+    if (clipPath == nullptr) clip.file = UnpackClip(EmbeddedClipData(), EmbeddedClipSize());
+    const char* path = clipPath ? clipPath : clip.file.path.c_str();
+    clip.stream = *path ? OpenVideoStream(path) : nullptr;
+    clip.texture = AddTexture(0, 0);
+    SetMeshTexture(cube, clip.texture);
+    clip.length = GetVideoLength(clip.stream);
+}
+
+void ClipPass(ClipPlayback& clip) {
+    clip.frame = clip.frame + 0.5f;
+    // The integer converts exactly; a frame equal to the length stays once.
+    if (double(clip.frame) > double(clip.length)) clip.frame = 0.0f;
+    ShowVideoFrame(clip.stream, clip.texture, int(std::nearbyint(clip.frame)));
+}
+
+void ShutDownClip(ClipPlayback& clip) {
+    CloseVideoStream(clip.stream);
+    clip.stream = nullptr;
+    RemoveClip(clip.file);
+}
+
+void StartDemo(Demo& demo, const char* clipPath) {
+    SetWindowTextA(EngineState.DisplayWindow, kDemoTitle);
+    SetUpScene(demo.scene);
+    SetUpClip(demo.clip, demo.scene.cube, clipPath);
+}
+
+bool DemoPass(Demo& demo) {
+    if (IsKeyDown(DIK_ESCAPE)) return false;
+    if (PollWindowEvent() == WM_CLOSE) return false;
+    ClipPass(demo.clip);
+    ScenePass(demo.scene);
+    RenderFrame();
+    PresentFrame();
+    return true;
+}
+
+void EndDemo(Demo& demo) { ShutDownClip(demo.clip); }

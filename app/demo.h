@@ -1,0 +1,51 @@
+// The demo program: a turning lit cube with a video clip on its faces and
+// the frame rate in the corner. Start-up, one pass of the main loop and
+// shut-down are apart so that other programs (the headless capture) run the
+// very same steps.
+#pragma once
+
+#include <string>
+
+#include "app/clip_file.h"
+#include "engine/engine.h"
+
+struct DemoScene {
+    ObjectHandle camera;
+    ObjectHandle light;
+    ObjectHandle cube;
+};
+
+struct ClipPlayback {
+    ClipFile file;
+    VideoStream stream;
+    ObjectHandle texture;
+    std::int32_t length;
+    float frame;  // play position in frames
+};
+
+struct Demo {
+    DemoScene scene;
+    ClipPlayback clip;
+};
+
+// The window title, in Windows-1252.
+extern const char* const kDemoTitle;
+
+// Opens the 640 x 480 display. On failure *reason says why, for a person.
+bool OpenDemoDisplay(std::string* reason);
+
+void SetUpScene(DemoScene& scene);
+void ScenePass(const DemoScene& scene);
+
+// Unpacks the embedded clip (or plays clipPath when given) and binds its
+// texture to the cube.
+void SetUpClip(ClipPlayback& clip, ObjectHandle cube, const char* clipPath = nullptr);
+void ClipPass(ClipPlayback& clip);
+void ShutDownClip(ClipPlayback& clip);
+
+// Everything after the display is open: title, scene, clip.
+void StartDemo(Demo& demo, const char* clipPath = nullptr);
+// One pass of the main loop; false when the user asked to end (Escape or a
+// close request), in which case nothing was drawn.
+bool DemoPass(Demo& demo);
+void EndDemo(Demo& demo);

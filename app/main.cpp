@@ -1,0 +1,26 @@
+// The cube demo: runs until Escape or a close request, then exits with 0.
+#include <cstdio>
+#include <string>
+
+#include "app/demo.h"
+#include "platform/window.h"
+
+int main() {
+    std::string reason;
+    if (!OpenDemoDisplay(&reason)) {
+        std::fprintf(stderr,
+                     "cube_demo: cannot open the display: %s\n"
+                     "cube_demo: without a display, run it under an X server such as `xvfb-run -a cube_demo`, "
+                     "or use scripts/run, which renders headless\n",
+                     reason.c_str());
+        ShutdownWindows();
+        return 1;
+    }
+    Demo demo{};
+    StartDemo(demo);
+    while (DemoPass(demo)) {
+    }
+    EndDemo(demo);
+    ShutdownWindows();
+    return 0;
+}

@@ -1,0 +1,329 @@
+#include "platform/avifile/frame_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
+#include <libswscale/swscale.h>
+}
+
+namespace platform::avi {
+
+void CodecContextFree::operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+void PacketFree::operator()(AVPacket* packet) const { av_packet_free(&packet); }
+void PictureFree::operator()(AVFrame* frame) const { av_frame_free(&frame); }
+void ScalerFree::operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+
+namespace {
+
+constexpr std::int64_t kMaxSide = 8192;
+constexpr std::int64_t kMaxImageBytes = std::int64_t(64) << 20;
+
+std::size_t RowBytes(std::int64_t width, int bits_per_pixel) {
+    return std::size_t((width * bits_per_pixel / 8 + 3) & ~std::int64_t(3));
+}
+
+bool IsUncompressed(const BITMAPINFOHEADER& format) {
+    return format.biCompression == BI_RGB && (format.biBitCount == 24 || format.biBitCount == 32);
+}
+
+// The stream's format names its codec; FFmpeg's RIFF table knows the
+// fourccs of the codecs it decodes (XVID, DIVX, DX50, FMP4, MJPG, H264, ...).
+AVCodecID CodecFor(const VideoTrack& track) {
+    const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
+    AVCodecID id = av_codec_get_id(tables, track.format.biCompression);
+    if (id == AV_CODEC_ID_NONE) id = av_codec_get_id(tables, track.handler);
+    return id;
+}
+
+}  // namespace
+
+std::unique_ptr<FrameDecoder> FrameDecoder::Create(std::shared_ptr<const AviContents> file, int bits_per_pixel,
+                                                   std::int64_t* decode_counter) {
+    if (!file || !file->layout.video || (bits_per_pixel != 24 && bits_per_pixel != 32)) return nullptr;
+    const BITMAPINFOHEADER& format = file->layout.video->format;
+    const std::int64_t width = format.biWidth;
+    const std::int64_t height = std::abs(std::int64_t(format.biHeight));
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+    if (std::int64_t(RowBytes(width, 32)) * height > kMaxImageBytes) return nullptr;
+
+    av_log_set_level(AV_LOG_QUIET);
+    std::unique_ptr<FrameDecoder> decoder(new FrameDecoder(std::move(file), bits_per_pixel, decode_counter));
+    if (!decoder->OpenCodec()) return nullptr;
+    return decoder;
+}
+
+FrameDecoder::FrameDecoder(std::shared_ptr<const AviContents> file, int bits_per_pixel,
+                           std::int64_t* decode_counter)
+    : file_(std::move(file)),
+      track_(*file_->layout.video),
+      bits_per_pixel_(bits_per_pixel),
+      width_(int(track_.format.biWidth)),
+      height_(int(std::abs(std::int64_t(track_.format.biHeight)))),
+      stride_(RowBytes(width_, bits_per_pixel)),
+      decode_counter_(decode_counter) {
+    const std::size_t count = track_.chunks.size();
+    key_at_or_before_.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        key_at_or_before_[i] = (track_.chunks[i].key || i == 0) ? std::int64_t(i) : key_at_or_before_[i - 1];
+    state_.assign(count, ChunkState::unknown);
+
+    dib_.assign(sizeof(BITMAPINFOHEADER) + stride_ * std::size_t(height_), 0);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width_;
+    header.biHeight = height_;  // positive: rows bottom-up
+    header.biPlanes = 1;
+    header.biBitCount = WORD(bits_per_pixel);
+    header.biCompression = BI_RGB;
+    header.biSizeImage = DWORD(stride_ * std::size_t(height_));
+    std::memcpy(dib_.data(), &header, sizeof header);
+}
+
+FrameDecoder::~FrameDecoder() = default;
+
+bool FrameDecoder::OpenCodec() {
+    const BITMAPINFOHEADER& format = track_.format;
+    if (format.biCompression == BI_RGB) return IsUncompressed(format);
+
+    const AVCodec* codec = avcodec_find_decoder(CodecFor(track_));
+    if (!codec) return false;
+    codec_.reset(avcodec_alloc_context3(codec));
+    packet_.reset(av_packet_alloc());
+    received_.reset(av_frame_alloc());
+    picture_.reset(av_frame_alloc());
+    if (!codec_ || !packet_ || !received_ || !picture_) return false;
+
+    codec_->width = width_;
+    codec_->height = height_;
+    codec_->codec_tag = format.biCompression;
+    codec_->bits_per_coded_sample = format.biBitCount;
+    codec_->thread_count = 1;  // frame threads would add their own output delay
+    if (!track_.extradata.empty()) {
+        const std::size_t size = track_.extradata.size();
+        codec_->extradata = static_cast<std::uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!codec_->extradata) return false;
+        std::memcpy(codec_->extradata, track_.extradata.data(), size);
+        codec_->extradata_size = int(size);
+    }
+    return avcodec_open2(codec_.get(), codec, nullptr) == 0;
+}
+
+const BITMAPINFOHEADER* FrameDecoder::Frame(std::int64_t index) {
+    if (index < 0 || index >= std::int64_t(track_.chunks.size())) return nullptr;
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib_.data());
+    if (index == dib_frame_) return header;
+
+    // Each failed round marks the source frame as pictureless or broken, and
+    // decoding never goes past the frame asked for, so the search moves back
+    // and ends; the bound is only a guard.
+    for (std::size_t round = 0;; ++round) {
+        if (round > track_.chunks.size()) return nullptr;
+        const std::int64_t source = PictureSource(index);
+        if (source < 0 || state_[source] == ChunkState::broken) return nullptr;
+        if (source == dib_source_) break;
+        dib_frame_ = dib_source_ = -1;
+        if (!codec_) {
+            if (!CopyUncompressed(source)) {
+                state_[source] = ChunkState::broken;
+                return nullptr;
+            }
+        } else {
+            if (picture_frame_ != source && !Decode(source)) continue;
+            if (!ConvertPicture()) return nullptr;
+        }
+        dib_source_ = source;
+        break;
+    }
+    dib_frame_ = index;
+    return header;
+}
+
+// The frame whose picture frame `index` shows: itself, or for a dropped frame
+// the nearest one before it that has a picture.
+std::int64_t FrameDecoder::PictureSource(std::int64_t index) const {
+    for (std::int64_t i = index; i >= 0; --i)
+        if (track_.chunks[i].size != 0 && state_[i] != ChunkState::no_picture) return i;
+    return -1;
+}
+
+bool FrameDecoder::Decode(std::int64_t target) {
+    const std::int64_t key = key_at_or_before_[target];
+    if (DecodeThrough(target, key)) return true;
+    if (state_[target] == ChunkState::leading_skip) {
+        // An open group of pictures: this B-frame needs the previous one's key frame.
+        if (key > 0 && DecodeThrough(target, key_at_or_before_[key - 1])) return true;
+        if (state_[target] == ChunkState::leading_skip) state_[target] = ChunkState::no_picture;
+    }
+    if (state_[target] == ChunkState::unknown) state_[target] = ChunkState::broken;
+    return false;
+}
+
+// Going on from where the decoder stands beats a seek when the target still
+// lies ahead of it and no key frame lies between.
+bool FrameDecoder::CanContinueTo(std::int64_t target, std::int64_t key) const {
+    if (draining_ || target <= picture_frame_ || key > next_send_) return false;
+    const std::int64_t oldest = pending_.empty() ? next_send_ : pending_.front();
+    return oldest <= target;
+}
+
+// Feeds the decoder until the picture of `target` comes out. Pictures come
+// out in display order, one per frame: the k-th one belongs to the k-th frame
+// sent, which is why they are matched by counting.
+bool FrameDecoder::DecodeThrough(std::int64_t target, std::int64_t key) {
+    if (!CanContinueTo(target, key)) Seek(key);
+    for (;;) {
+        const int result = avcodec_receive_frame(codec_.get(), received_.get());
+        if (result == 0) {
+            if (pending_.empty()) {  // more pictures than frames sent: not ours to show
+                av_frame_unref(received_.get());
+                continue;
+            }
+            picture_frame_ = pending_.front();
+            pending_.pop_front();
+            std::swap(picture_, received_);
+            av_frame_unref(received_.get());
+            picture_since_seek_ = true;
+            state_[picture_frame_] = ChunkState::unknown;
+            if (picture_frame_ >= target) return picture_frame_ == target;
+        } else if (result == AVERROR(EAGAIN)) {
+            DropPicturelessChunks();
+            if (!SendNextChunk()) return false;
+        } else if (result == AVERROR_EOF) {
+            for (std::int64_t frame : pending_) state_[frame] = ChunkState::no_picture;
+            pending_.clear();
+            return false;
+        } else {
+            // A decode error: the oldest frame waiting gets no picture.
+            if (pending_.empty()) return false;
+            state_[pending_.front()] = ChunkState::broken;
+            pending_.pop_front();
+        }
+    }
+}
+
+void FrameDecoder::Seek(std::int64_t key) {
+    avcodec_flush_buffers(codec_.get());
+    pending_.clear();
+    av_frame_unref(picture_.get());
+    picture_frame_ = -1;
+    next_send_ = key;
+    picture_since_seek_ = false;
+    draining_ = false;
+}
+
+// Sends the next chunk that has data, or the end-of-stream signal that lets
+// the decoder give out the pictures it holds back. False when all is sent.
+bool FrameDecoder::SendNextChunk() {
+    const auto& bytes = file_->bytes;
+    while (next_send_ < std::int64_t(track_.chunks.size())) {
+        const std::int64_t index = next_send_++;
+        const VideoChunk& chunk = track_.chunks[index];
+        if (chunk.size == 0) continue;  // a dropped frame: nothing to decode
+        if (!chunk.readable || state_[index] == ChunkState::broken) {
+            state_[index] = ChunkState::broken;
+            continue;
+        }
+        // A copy: decoders read up to AV_INPUT_BUFFER_PADDING_SIZE bytes past
+        // the data and want those bytes zero.
+        av_packet_unref(packet_.get());
+        if (chunk.size > std::uint32_t(INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) ||
+            av_new_packet(packet_.get(), int(chunk.size)) < 0) {
+            state_[index] = ChunkState::broken;
+            continue;
+        }
+        std::memcpy(packet_->data, bytes.data() + chunk.offset, chunk.size);
+        packet_->pts = packet_->dts = index;
+        if (chunk.key) packet_->flags |= AV_PKT_FLAG_KEY;
+        if (decode_counter_) ++*decode_counter_;
+        if (avcodec_send_packet(codec_.get(), packet_.get()) < 0) {
+            state_[index] = ChunkState::broken;
+            continue;
+        }
+        pending_.push_back(index);
+        return true;
+    }
+    if (draining_) return false;
+    draining_ = true;
+    return avcodec_send_packet(codec_.get(), nullptr) == 0;
+}
+
+// Called when the decoder wants more data: it then holds back at most
+// has_b_frames pictures, so frames waiting beyond that gave no picture.
+// Right after a seek those are leading B-frames, which come before the key
+// picture in display order; later they are frames not coded, the newest ones.
+void FrameDecoder::DropPicturelessChunks() {
+    const std::size_t delay = std::size_t(std::max(0, codec_->has_b_frames));
+    while (pending_.size() > delay) {
+        if (picture_since_seek_) {
+            state_[pending_.back()] = ChunkState::no_picture;
+            pending_.pop_back();
+        } else {
+            // Never back from no_picture: the retry from an earlier key
+            // frame has already failed for it.
+            ChunkState& state = state_[pending_.front()];
+            if (state == ChunkState::unknown) state = ChunkState::leading_skip;
+            pending_.pop_front();
+        }
+    }
+}
+
+bool FrameDecoder::ConvertPicture() {
+    const AVFrame* picture = picture_.get();
+    if (picture->width <= 0 || picture->height <= 0 || picture->format < 0) return false;
+    const AVPixelFormat target = bits_per_pixel_ == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
+    scaler_.reset(sws_getCachedContext(scaler_.release(), picture->width, picture->height,
+                                       AVPixelFormat(picture->format), width_, height_, target, SWS_BILINEAR,
+                                       nullptr, nullptr, nullptr));
+    if (!scaler_) return false;
+    std::uint8_t* planes[4] = {Pixels(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(stride_), 0, 0, 0};
+    if (sws_scale(scaler_.get(), picture->data, picture->linesize, 0, picture->height, planes, strides) != height_)
+        return false;
+
+    // swscale writes rows top-down; a DIB with positive height lists them bottom-up.
+    std::vector<std::uint8_t> row(stride_);
+    for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
+        std::uint8_t* a = Pixels() + std::size_t(top) * stride_;
+        std::uint8_t* b = Pixels() + std::size_t(bottom) * stride_;
+        std::memcpy(row.data(), a, stride_);
+        std::memcpy(a, b, stride_);
+        std::memcpy(b, row.data(), stride_);
+    }
+    return true;
+}
+
+// BI_RGB frames are DIB rows already: bottom-up for a positive height,
+// padded to 4 bytes. Only the pixel size and the row order may differ.
+bool FrameDecoder::CopyUncompressed(std::int64_t index) {
+    const VideoChunk& chunk = track_.chunks[index];
+    const int source_bytes = track_.format.biBitCount / 8;
+    const int target_bytes = bits_per_pixel_ / 8;
+    const std::size_t source_stride = RowBytes(width_, track_.format.biBitCount);
+    if (!chunk.readable || chunk.size < source_stride * std::size_t(height_)) return false;
+    if (decode_counter_) ++*decode_counter_;
+
+    const std::uint8_t* source = file_->bytes.data() + chunk.offset;
+    const bool bottom_up = track_.format.biHeight > 0;
+    for (int row = 0; row < height_; ++row) {
+        const std::uint8_t* from = source + std::size_t(bottom_up ? row : height_ - 1 - row) * source_stride;
+        std::uint8_t* to = Pixels() + std::size_t(row) * stride_;
+        if (source_bytes == target_bytes) {
+            std::memcpy(to, from, std::size_t(width_) * target_bytes);
+            continue;
+        }
+        for (int x = 0; x < width_; ++x, from += source_bytes, to += target_bytes) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+            if (target_bytes == 4) to[3] = 0xFF;
+        }
+    }
+    return true;
+}
+
+}  // namespace platform::avi

@@ -1,0 +1,113 @@
+// Turns the chunks of an AVI file's video stream into packed DIBs.
+//
+// A FrameDecoder owns one libavcodec decoder and remembers where it stands:
+// the frame whose picture its DIB holds, and the chunks sent but not yet
+// given back as pictures. Asking for the same frame again costs nothing,
+// asking for the next one costs one decode step, any other frame flushes the
+// decoder and decodes forward from the key frame at or before it.
+//
+// Frame n is the n-th video chunk. Decoders that reorder pictures (MPEG-4
+// with B-frames, also "packed" in one chunk with a small placeholder chunk
+// after it; H.264) hand pictures back late but in display order, so the k-th
+// picture out is frame k: pictures are matched to frames by counting, not
+// by time stamps, which in AVI are decode order. A zero-byte chunk, or one
+// the decoder turns into no picture, shows the picture of the frame before.
+//
+// The DIB is 24-bit (or 32-bit) BGR, bottom-up, rows padded to 4 bytes.
+// Uncompressed BI_RGB streams of 24 or 32 bits are copied without a decoder.
+// What it does not do: palettised or 16-bit uncompressed video, sizes above
+// 16384 pixels, audio.
+#pragma once
+
+#include "platform/avifile/riff_reader.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+namespace platform::avi {
+
+struct CodecContextFree {
+    void operator()(AVCodecContext* context) const;
+};
+struct PacketFree {
+    void operator()(AVPacket* packet) const;
+};
+struct PictureFree {
+    void operator()(AVFrame* frame) const;
+};
+struct ScalerFree {
+    void operator()(SwsContext* scaler) const;
+};
+
+class FrameDecoder {
+public:
+    // Empty when no decoder exists for the stream's format, the format's size
+    // is unusable, or bits_per_pixel is not 24 or 32. decode_counter, when
+    // given, is raised by one for each chunk handed to the decoder; it must
+    // outlive the FrameDecoder.
+    static std::unique_ptr<FrameDecoder> Create(std::shared_ptr<const AviContents> file, int bits_per_pixel,
+                                                std::int64_t* decode_counter);
+    ~FrameDecoder();
+    FrameDecoder(const FrameDecoder&) = delete;
+    FrameDecoder& operator=(const FrameDecoder&) = delete;
+
+    // The DIB of frame `index` (0 = first chunk), valid until the next call.
+    // Null when the index is out of range or the frame cannot be decoded.
+    const BITMAPINFOHEADER* Frame(std::int64_t index);
+
+    int bits_per_pixel() const { return bits_per_pixel_; }
+
+private:
+    // no_picture: the decoder gives nothing for it, it shows the frame before.
+    // leading_skip: right after a seek the decoder dropped it (a B-frame that
+    // needs the key frame before); decoding from an earlier key may give it.
+    enum class ChunkState : std::uint8_t { unknown, no_picture, leading_skip, broken };
+
+    FrameDecoder(std::shared_ptr<const AviContents> file, int bits_per_pixel, std::int64_t* decode_counter);
+    bool OpenCodec();
+    std::int64_t PictureSource(std::int64_t index) const;
+    bool Decode(std::int64_t target);
+    bool DecodeThrough(std::int64_t target, std::int64_t key);
+    bool CanContinueTo(std::int64_t target, std::int64_t key) const;
+    void Seek(std::int64_t key);
+    bool SendNextChunk();
+    void DropPicturelessChunks();
+    bool ConvertPicture();
+    bool CopyUncompressed(std::int64_t index);
+    std::uint8_t* Pixels() { return dib_.data() + sizeof(BITMAPINFOHEADER); }
+
+    std::shared_ptr<const AviContents> file_;
+    const VideoTrack& track_;
+    int bits_per_pixel_;
+    int width_ = 0;
+    int height_ = 0;
+    std::size_t stride_ = 0;
+    std::int64_t* decode_counter_;
+
+    std::unique_ptr<AVCodecContext, CodecContextFree> codec_;  // null for uncompressed video
+    std::unique_ptr<AVPacket, PacketFree> packet_;
+    std::unique_ptr<AVFrame, PictureFree> received_;
+    std::unique_ptr<AVFrame, PictureFree> picture_;  // the last picture out of the decoder
+    std::unique_ptr<SwsContext, ScalerFree> scaler_;
+
+    std::vector<std::int64_t> key_at_or_before_;
+    std::vector<ChunkState> state_;
+    std::deque<std::int64_t> pending_;  // frames sent, pictures not yet out, in order
+    std::int64_t next_send_ = 0;
+    std::int64_t picture_frame_ = -1;  // frame of picture_
+    bool picture_since_seek_ = false;  // tells a skipped leading B-frame from a skipped frame
+    bool draining_ = false;
+
+    std::vector<std::uint8_t> dib_;  // header, then pixel rows
+    std::int64_t dib_frame_ = -1;    // frame asked for last
+    std::int64_t dib_source_ = -1;   // frame whose picture the pixels hold
+};
+
+}  // namespace platform::avi

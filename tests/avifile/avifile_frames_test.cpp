@@ -1,0 +1,172 @@
+// Frame exactness and decode costs of the AVI module on real clips: the demo's
+// clip, and short clips made here with ffmpeg in the formats the module must
+// read (packed and unpacked MPEG-4 B-frames, H.264, MJPEG, uncompressed).
+// Every frame carries its number as blocks, so "frame n" is checked by
+// reading n back from the picture.
+#include "platform/avifile/riff_reader.h"
+#include "tests/avifile/avi_module.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+namespace {
+
+const std::string kClip = AVI_ASSETS_DIR "/clip.avi";
+
+AviModule& Avi() {
+    static AviModule module;
+    return module;
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Forward, repeats, backwards, the demo's wrap, and a seeded random walk.
+std::vector<LONG> Positions(LONG length, std::vector<LONG> extra = {}) {
+    std::vector<LONG> positions;
+    for (LONG n = 0; n < std::min<LONG>(length, 30); ++n) positions.push_back(n);
+    positions.insert(positions.end(), {29, 29, 29, 28, 27, 20, 10, 9, 0, 0, 1});
+    positions.insert(positions.end(), {length - 1, 0, length - 2, length - 1});
+    positions.insert(positions.end(), extra.begin(), extra.end());
+    std::mt19937 random(7);
+    for (int i = 0; i < 60; ++i) positions.push_back(LONG(random() % std::uint32_t(length)));
+    return positions;
+}
+
+class AviFrames : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Avi().ok()) << Avi().error(); }
+};
+
+TEST_F(AviFrames, ClipFramesShowTheirNumbers) {
+    AviClip clip(Avi(), kClip);
+    ASSERT_TRUE(clip.ok());
+    EXPECT_EQ(Avi().AVIStreamStart(clip.stream), 0);
+    ASSERT_EQ(Avi().AVIStreamLength(clip.stream), 375);
+    for (LONG n : Positions(375, {298, 299, 300, 301, 299, 374, 373, 372}))
+        ASSERT_EQ(clip.ReadOnce(n), n) << "frame " << n;
+    EXPECT_EQ(clip.ReadOnce(375), -2);
+    EXPECT_EQ(clip.ReadOnce(-1), -2);
+}
+
+TEST_F(AviFrames, ClipFrameIsAPackedBottomUpDib) {
+    AviClip clip(Avi(), kClip);
+    ASSERT_TRUE(clip.ok());
+    PGETFRAME frames = Avi().AVIStreamGetFrameOpen(clip.stream, nullptr);
+    ASSERT_NE(frames, nullptr);
+    const auto* dib = static_cast<const BITMAPINFOHEADER*>(Avi().AVIStreamGetFrame(frames, 0));
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(dib->biSize, 40u);
+    EXPECT_EQ(dib->biWidth, 128);
+    EXPECT_EQ(dib->biHeight, 128);
+    EXPECT_EQ(dib->biBitCount, 24);
+    EXPECT_EQ(dib->biCompression, BI_RGB);
+    EXPECT_EQ(dib->biSizeImage, 128u * 384u);
+    // The block band lies at the bottom of the picture, so in the first rows
+    // of a bottom-up DIB: its left margin is black there.
+    const auto* pixels = reinterpret_cast<const std::uint8_t*>(dib) + 40;
+    EXPECT_LT(pixels[10 * 384 + 3], 60);
+    Avi().AVIStreamGetFrameClose(frames);
+}
+
+// The demo's playback: half a frame per pass, rounded half to even, clamped
+// to the last frame, a decompressor opened and closed on every pass.
+TEST_F(AviFrames, DemoCycleDecodesEachFrameOnce) {
+    AviClip clip(Avi(), kClip);
+    ASSERT_TRUE(clip.ok());
+    const LONG length = Avi().AVIStreamLength(clip.stream);
+    float frame = 0.0f;
+    for (int pass = 1; pass <= 750 + 751; ++pass) {
+        frame += 0.5f;
+        if (frame > float(length)) frame = 0.0f;
+        const LONG asked = std::min(LONG(std::nearbyint(frame)), length - 1);
+        ASSERT_EQ(clip.ReadOnce(asked), asked) << "pass " << pass;
+        if (pass == 750) {
+            EXPECT_EQ(clip.decodes(), 375);
+        }
+    }
+    EXPECT_EQ(clip.decodes(), 750);
+}
+
+TEST_F(AviFrames, RepeatCostsNothingNextOneAndJumpsStartAtTheKeyFrame) {
+    const std::vector<std::uint8_t> bytes = ReadFile(kClip);
+    const auto layout = platform::avi::ReadAviLayout(bytes);
+    ASSERT_TRUE(layout && layout->video);
+    auto key_before = [&](LONG n) {
+        while (!layout->video->chunks[n].key) --n;
+        return n;
+    };
+    ASSERT_EQ(key_before(310), 300) << "the clip's second key frame moved: adjust the positions below";
+
+    AviClip clip(Avi(), kClip);
+    ASSERT_TRUE(clip.ok());
+    struct Step {
+        LONG frame;
+        long long cost;
+    };
+    for (const Step step : {Step{0, 1}, Step{0, 0}, Step{1, 1}, Step{2, 1}, Step{2, 0}, Step{310, 11},
+                            Step{305, 6}, Step{306, 1}, Step{5, 6}, Step{40, 35}, Step{299, 259}}) {
+        const long long before = clip.decodes();
+        ASSERT_EQ(clip.ReadOnce(step.frame), step.frame);
+        EXPECT_EQ(clip.decodes() - before, step.cost) << "frame " << step.frame;
+    }
+}
+
+// Short clips made by assets/make_clip.sh with other encoders. libxvid loses
+// a picture or two at the very end of a packed B-frame stream (ffmpeg's own
+// decoder shows the same gap), so the last frames of that clip are not checked.
+struct Encoder {
+    const char* codec;
+    LONG unreliable_tail;
+};
+
+std::ostream& operator<<(std::ostream& out, const Encoder& encoder) { return out << encoder.codec; }
+
+class AviCodecs : public AviFrames, public ::testing::WithParamInterface<Encoder> {};
+
+TEST_P(AviCodecs, FramesShowTheirNumbers) {
+    if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string codec = GetParam().codec;
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("avifile_test_" + codec + "_" + std::to_string(getpid()) + ".avi"))
+                                 .string();
+    const std::string make = "bash " AVI_ASSETS_DIR "/make_clip.sh --codec " + codec +
+                             " --frames 80 --no-audio --no-check " + path + " 2> /dev/null";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "ffmpeg cannot encode " << codec;
+
+    {
+        AviClip clip(Avi(), path);
+        ASSERT_TRUE(clip.ok());
+        const LONG length = Avi().AVIStreamLength(clip.stream) - GetParam().unreliable_tail;
+        ASSERT_GE(length, 75);
+        PGETFRAME frames = Avi().AVIStreamGetFrameOpen(clip.stream, nullptr);
+        ASSERT_NE(frames, nullptr);
+        // Around the key frames (every 25) the B-frames of an open group
+        // need the group before.
+        for (LONG n : Positions(length, {26, 25, 24, 23, 50, 49, 51, 27, 52, 48, 75, 74}))
+            ASSERT_EQ(clip.Read(frames, n), n) << codec << " frame " << n;
+        for (LONG n = length - 1; n >= 0; --n) ASSERT_EQ(clip.Read(frames, n), n) << codec << " frame " << n;
+        Avi().AVIStreamGetFrameClose(frames);
+    }
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, AviCodecs,
+                         ::testing::Values(Encoder{"xvid-bframes", 3}, Encoder{"mpeg4-bframes", 0},
+                                           Encoder{"h264", 0}, Encoder{"mjpeg", 0}, Encoder{"raw24", 0}),
+                         [](const auto& info) {
+                             std::string name = info.param.codec;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+}  // namespace
