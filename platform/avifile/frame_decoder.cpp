@@ -1,6 +1,7 @@
 #include "platform/avifile/frame_decoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -126,15 +127,11 @@ const BITMAPINFOHEADER* FrameDecoder::Frame(std::int64_t index) {
         const std::int64_t source = PictureSource(index);
         if (source < 0 || state_[source] == ChunkState::broken) return nullptr;
         if (source == dib_source_) break;
-        dib_frame_ = dib_source_ = -1;
-        if (!codec_) {
-            if (!CopyUncompressed(source)) {
-                state_[source] = ChunkState::broken;
-                return nullptr;
-            }
-        } else {
-            if (picture_frame_ != source && !Decode(source)) continue;
-            if (!ConvertPicture()) return nullptr;
+        if (codec_ && picture_frame_ != source && !Decode(source)) continue;
+        dib_frame_ = dib_source_ = -1;  // the pixels are about to change
+        if (!(codec_ ? ConvertPicture() : CopyUncompressed(source))) {
+            if (!codec_) state_[source] = ChunkState::broken;
+            return nullptr;
         }
         dib_source_ = source;
         break;

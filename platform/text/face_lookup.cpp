@@ -14,8 +14,12 @@ struct PatternDeleter {
 struct FontSetDeleter {
     void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
 };
+struct ConfigDeleter {
+    void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
+using Config = std::unique_ptr<FcConfig, ConfigDeleter>;
 
 std::string FamilyOf(const D3DXFONT_DESCA& desc) {
     // FaceName need not be terminated when it fills the array.
@@ -40,6 +44,12 @@ Pattern PatternFor(const D3DXFONT_DESCA& desc) {
 
 std::vector<FaceFile> FindFaces(const D3DXFONT_DESCA& desc, FcConfig* config) {
     std::vector<FaceFile> faces;
+    Config system;
+    if (config == nullptr) {
+        system.reset(FcInitLoadConfigAndFonts());
+        if (!system) return faces;
+        config = system.get();
+    }
     Pattern pattern = PatternFor(desc);
     if (!pattern) return faces;
     if (!FcConfigSubstitute(config, pattern.get(), FcMatchPattern)) return faces;

@@ -25,7 +25,9 @@ struct FaceFile {
 };
 
 // The candidate files, closest first; empty when the configuration knows no
-// font at all. config null: fontconfig's current configuration.
+// font at all. config null: the system's configuration, loaded for this call
+// and dropped again (fontconfig's shared default one would stay allocated
+// until the process ends).
 std::vector<FaceFile> FindFaces(const D3DXFONT_DESCA& desc, FcConfig* config);
 
 }  // namespace platform::text

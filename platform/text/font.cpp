@@ -126,11 +126,13 @@ INT Font::DrawTextA(ID3DXSprite* sprite, LPCSTR text, INT count, RECT* rect, DWO
 }
 
 void Font::DrawLines(ID3DXSprite* sprite, const Layout& layout, const RECT* rect, DWORD format, D3DCOLOR color) {
-    // Without a rect the text aligns against an empty one at the origin.
-    const RECT area = rect != nullptr ? *rect : RECT{0, 0, 0, 0};
-    const RECT* clip = (rect != nullptr && !(format & DT_NOCLIP)) ? rect : nullptr;
     const int lineHeight = face_->LineHeight();
     const int blockHeight = int(layout.lines.size()) * lineHeight;
+    // Without a rect the text's own block starts at the origin: callers that
+    // align to a point move the transform by the measured width themselves,
+    // and the flags only align lines within the block.
+    const RECT area = rect != nullptr ? *rect : RECT{0, 0, layout.width, blockHeight};
+    const RECT* clip = (rect != nullptr && !(format & DT_NOCLIP)) ? rect : nullptr;
 
     int top = area.top;
     if (format & DT_BOTTOM)

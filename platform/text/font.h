@@ -8,8 +8,9 @@
 // DT_CALCRECT only measures. With a rect the block of lines is aligned in it
 // (DT_LEFT / DT_CENTER / DT_RIGHT per line, DT_TOP / DT_VCENTER / DT_BOTTOM
 // for the block) and glyphs are cut to it unless DT_NOCLIP; without one the
-// text is placed against the point (0, 0) of the sprite's transform, as if
-// the rect were empty there, and nothing is cut. Without a sprite the font
+// block's top-left corner is at (0, 0) of the sprite's transform (the flags
+// only align lines within the block; callers aligning to a point move the
+// transform by the measured width) and nothing is cut. Without a sprite the font
 // draws through one of its own, begun with alpha blending around the call.
 //
 // Cutting is exact to the pixel in the text's own space, before the sprite's

@@ -132,6 +132,17 @@ TEST_F(AviBadInput, NoVideoStreamMeansNoStream) {
     EXPECT_EQ(clip.stream, nullptr);
 }
 
+TEST_F(AviBadInput, UnknownCodecHasNoDecompressor) {
+    std::vector<std::uint8_t> bytes = Clip();
+    std::memcpy(bytes.data() + Find(bytes, "strh") + 8 + 4, "ZZZZ", 4);
+    std::memcpy(bytes.data() + Find(bytes, "strf") + 8 + 16, "ZZZZ", 4);
+    TempFile file(bytes);
+    AviClip clip(Avi(), file.path());
+    ASSERT_TRUE(clip.ok());
+    EXPECT_EQ(Avi().AVIStreamLength(clip.stream), 375);
+    EXPECT_EQ(clip.ReadOnce(0), -2);
+}
+
 // Each field set to an absurd value, relative to the first (or last) place
 // its fourcc appears.
 TEST_F(AviBadInput, HugeAndNegativeFieldsFailCleanly) {
@@ -229,6 +240,26 @@ TEST_F(AviBadInput, GarbageFrameDataSparesTheGoodFrames) {
                 EXPECT_EQ(clip.Read(frames, 1), 1);
             }
             Avi().AVIStreamGetFrameClose(frames);
+        }
+    }
+}
+
+// The reader alone, on many more damaged headers and indexes: whatever it
+// makes of them, a chunk it calls readable lies inside the file.
+TEST_F(AviBadInput, ReadableChunksLieInsideTheFile) {
+    const std::size_t idx1 = Find(Clip(), "idx1", true);
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<std::uint8_t> bytes = Clip();
+        for (int i = 0; i < 6; ++i) bytes[random() % 4400] = std::uint8_t(random());
+        for (int i = 0; i < 6; ++i) bytes[idx1 + random() % (bytes.size() - idx1)] = std::uint8_t(random());
+        bytes.resize(bytes.size() - random() % 64);
+        const auto layout = platform::avi::ReadAviLayout(bytes);
+        if (!layout || !layout->video) continue;
+        for (const auto& chunk : layout->video->chunks) {
+            if (chunk.readable) {
+                ASSERT_LE(chunk.offset + chunk.size, bytes.size()) << "seed " << seed;
+            }
         }
     }
 }

@@ -78,6 +78,36 @@ TEST_F(AviFrames, ClipFrameIsAPackedBottomUpDib) {
     Avi().AVIStreamGetFrameClose(frames);
 }
 
+// Colours and orientation against ffmpeg's own decode of the same frame
+// (top-down BGR); the two conversions from YUV may differ by rounding only.
+TEST_F(AviFrames, ClipPicturesMatchFfmpegsDecode) {
+    if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    AviClip clip(Avi(), kClip);
+    ASSERT_TRUE(clip.ok());
+    PGETFRAME frames = Avi().AVIStreamGetFrameOpen(clip.stream, nullptr);
+    ASSERT_NE(frames, nullptr);
+    for (int n : {0, 123}) {
+        const std::string command = "ffmpeg -v error -i " + kClip + " -vf select='eq(n\\," + std::to_string(n) +
+                                    ")' -frames:v 1 -f rawvideo -pix_fmt bgr24 -";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::vector<std::uint8_t> expected(128 * 128 * 3);
+        const std::size_t got = std::fread(expected.data(), 1, expected.size(), pipe);
+        pclose(pipe);
+        ASSERT_EQ(got, expected.size()) << command;
+
+        const auto* dib = static_cast<const BITMAPINFOHEADER*>(Avi().AVIStreamGetFrame(frames, n));
+        ASSERT_NE(dib, nullptr);
+        const auto* pixels = reinterpret_cast<const std::uint8_t*>(dib) + dib->biSize;
+        long difference = 0;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128 * 3; ++x)
+                difference += std::abs(int(pixels[(127 - y) * 384 + x]) - int(expected[y * 384 + x]));
+        EXPECT_LT(double(difference) / double(expected.size()), 3.0) << "frame " << n;
+    }
+    Avi().AVIStreamGetFrameClose(frames);
+}
+
 // The demo's playback: half a frame per pass, rounded half to even, clamped
 // to the last frame, a decompressor opened and closed on every pass.
 TEST_F(AviFrames, DemoCycleDecodesEachFrameOnce) {

@@ -222,7 +222,7 @@ TEST_F(FontTest, DrawsEachVisibleCharacterInsideItsMeasuredBox) {
     }
 }
 
-TEST_F(FontTest, AlignsInTheRectOrAroundTheOrigin) {
+TEST_F(FontTest, AlignsInTheRectOrStartsAtTheOrigin) {
     ID3DXFont* font = MakeFont(Desc(16));
     ASSERT_NE(font, nullptr);
     const RECT box = Measure(font, "Abc");
@@ -242,9 +242,11 @@ TEST_F(FontTest, AlignsInTheRectOrAroundTheOrigin) {
         {true, DT_CENTER, (200 - w) / 2, 0},
         {true, DT_BOTTOM, 0, 60 - h},
         {true, DT_VCENTER | DT_CENTER, (200 - w) / 2, (60 - h) / 2},
+        // Without a rect a single line starts at the origin whatever the
+        // alignment: the caller has already moved it to its point.
         {false, DT_LEFT, -100, -200},
-        {false, DT_RIGHT, -100 - w, -200},
-        {false, DT_CENTER, -100 - w / 2, -200},
+        {false, DT_RIGHT, -100, -200},
+        {false, DT_CENTER | DT_VCENTER, -100, -200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
