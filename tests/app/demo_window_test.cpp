@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -36,8 +37,8 @@ protected:
     void TearDown() override { std::filesystem::remove_all(workDir); }
 
     // Starts the demo on the test's X server in a fresh working directory.
-    void StartDemo(ChildProcess& demo) {
-        ASSERT_TRUE(demo.Start({std::string(ProgramDirectory()) + "/cube_demo"},
+    void StartDemo(ChildProcess& demo, const std::string& program = std::string(ProgramDirectory()) + "/cube_demo") {
+        ASSERT_TRUE(demo.Start({program},
                                {{"DISPLAY", server->displayName()}, {"SDL_VIDEODRIVER", "x11"},
                                 {"SDL_AUDIODRIVER", "dummy"}},
                                workDir));
@@ -94,6 +95,39 @@ TEST_F(DemoWindowTest, EscapeHeldBeforeTheLoopEndsItAtOnce) {
     test_support::ReleaseKey(server->display(), XK_Escape);
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exitCode, 0);
+}
+
+// Runs until a close request and expects exit code 0.
+void CloseAndExpectZero(_XDisplay* display, test_support::XWindowId window, ChildProcess& demo) {
+    ASSERT_TRUE(test_support::SendCloseRequest(display, window));
+    const auto outcome = demo.Wait(30s);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitCode, 0);
+}
+
+TEST_F(DemoWindowTest, LeavesAUsersOutputAviAlone) {
+    { std::ofstream(workDir / "output.avi") << "the user's own file"; }
+    ChildProcess demo;
+    StartDemo(demo);
+    const auto window = WaitForWindow();
+    ASSERT_NE(window, 0u);
+    CloseAndExpectZero(server->display(), window, demo);
+    std::ifstream in(workDir / "output.avi");
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "the user's own file");
+}
+
+TEST_F(DemoWindowTest, RunsWithoutTheAviModule) {
+    // The program alone, without the module beside it: no video, still runs.
+    const std::filesystem::path alone = workDir / "cube_demo";
+    std::filesystem::copy_file(std::string(ProgramDirectory()) + "/cube_demo", alone);
+    ChildProcess demo;
+    StartDemo(demo, alone.string());
+    const auto window = WaitForWindow();
+    ASSERT_NE(window, 0u);
+    CloseAndExpectZero(server->display(), window, demo);
+    EXPECT_FALSE(std::filesystem::exists(workDir / "output.avi"));
 }
 
 TEST(DemoWithoutDisplay, SaysSoAndFails) {
