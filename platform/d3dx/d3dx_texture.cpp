@@ -156,6 +156,28 @@ HRESULT LoadDib(IDirect3DDevice9* device, const void* srcData, UINT srcSize, UIN
 }  // namespace
 }  // namespace platform::d3dx
 
+namespace platform::d3dx {
+
+// A new texture's contents are otherwise undefined: opaque white makes a
+// texture that nothing has filled yet show the surface it lies on (a black
+// one would hide a mesh on a black background).
+void FillOpaqueWhite(IDirect3DTexture9* texture) {
+    const DWORD levels = texture->GetLevelCount();
+    for (DWORD level = 0; level < levels; ++level) {
+        D3DSURFACE_DESC desc{};
+        D3DLOCKED_RECT locked{};
+        if (texture->GetLevelDesc(level, &desc) != S_OK) continue;
+        if (texture->LockRect(level, &locked, nullptr, 0) != S_OK || locked.pBits == nullptr) continue;
+        const UINT bytesPerPixel = desc.Format == D3DFMT_A8 ? 1 : desc.Format == D3DFMT_R5G6B5 ? 2 : 4;
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memset(static_cast<BYTE*>(locked.pBits) + std::size_t(y) * locked.Pitch, 0xFF,
+                        std::size_t(desc.Width) * bytesPerPixel);
+        texture->UnlockRect(level);
+    }
+}
+
+}  // namespace platform::d3dx
+
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT mipLevels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
     using namespace platform::d3dx;
@@ -163,8 +185,10 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
     *texture = nullptr;
     if (!device) return D3DERR_INVALIDCALL;
     ChooseSize(&width, &height);
-    return device->CreateTexture(width, height, ChooseLevels(mipLevels, width, height), usage,
-                                 ChooseFormat(format, D3DFMT_A8R8G8B8), pool, texture, nullptr);
+    const HRESULT made = device->CreateTexture(width, height, ChooseLevels(mipLevels, width, height), usage,
+                                               ChooseFormat(format, D3DFMT_A8R8G8B8), pool, texture, nullptr);
+    if (made == S_OK && *texture) FillOpaqueWhite(*texture);
+    return made;
 }
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void* srcData, UINT srcSize,
