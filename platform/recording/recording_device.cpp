@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/d3d9_defaults.h"
 #include "platform/recording/recording_internal.h"
 
 namespace platform::recording {
@@ -10,75 +11,34 @@ namespace {
 
 using std::to_string;
 
-constexpr DWORD kFloatOne = 0x3F800000u;  // 1.0f as a render state value
 constexpr UINT kMaxTextureSize = 8192;
 constexpr DWORD kMaxActiveLights = 8;
 
-struct StateDefault {
-    DWORD state;
-    DWORD value;
-};
-
-// Direct3D 9 render state defaults; D3DRS_ZENABLE depends on the depth
-// buffer and is set apart.
-constexpr StateDefault kRenderStateDefaults[] = {
-    {D3DRS_FILLMODE, D3DFILL_SOLID},
-    {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
-    {D3DRS_ZWRITEENABLE, TRUE},
-    {D3DRS_ALPHATESTENABLE, FALSE},
-    {D3DRS_LASTPIXEL, TRUE},
-    {D3DRS_SRCBLEND, D3DBLEND_ONE},
-    {D3DRS_DESTBLEND, D3DBLEND_ZERO},
-    {D3DRS_CULLMODE, D3DCULL_CCW},
-    {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
-    {D3DRS_ALPHAREF, 0},
-    {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
-    {D3DRS_DITHERENABLE, FALSE},
-    {D3DRS_ALPHABLENDENABLE, FALSE},
-    {D3DRS_FOGENABLE, FALSE},
-    {D3DRS_SPECULARENABLE, FALSE},
-    {D3DRS_FOGCOLOR, 0},
-    {D3DRS_FOGTABLEMODE, D3DFOG_NONE},
-    {D3DRS_FOGSTART, 0},
-    {D3DRS_FOGEND, kFloatOne},
-    {D3DRS_FOGDENSITY, kFloatOne},
-    {D3DRS_RANGEFOGENABLE, FALSE},
-    {D3DRS_STENCILENABLE, FALSE},
-    {53, 1},            // stencil fail: keep
-    {54, 1},            // stencil z fail: keep
-    {55, 1},            // stencil pass: keep
-    {56, D3DCMP_ALWAYS},  // stencil func
-    {58, 0xFFFFFFFFu},  // stencil mask
-    {59, 0xFFFFFFFFu},  // stencil write mask
-    {60, 0xFFFFFFFFu},  // texture factor
-    {D3DRS_CLIPPING, TRUE},
-    {D3DRS_LIGHTING, TRUE},
-    {D3DRS_AMBIENT, 0},
-    {D3DRS_FOGVERTEXMODE, D3DFOG_NONE},
-    {D3DRS_COLORVERTEX, TRUE},
-    {D3DRS_LOCALVIEWER, TRUE},
-    {D3DRS_NORMALIZENORMALS, FALSE},
-    {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
-    {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2},
-    {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL},
-    {D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL},
-    {154, kFloatOne},   // point size
-    {155, kFloatOne},   // point size min
-    {158, kFloatOne},   // point scale a
-    {161, TRUE},        // multisample antialias
-    {162, 0xFFFFFFFFu}, // multisample mask
-    {166, 0x42800000u}, // point size max 64.0f
-    {D3DRS_COLORWRITEENABLE, 0xF},
-    {D3DRS_BLENDOP, D3DBLENDOP_ADD},
-    {172, 3},           // position degree: cubic
-    {173, 1},           // normal degree: linear
-    {178, kFloatOne},   // min tessellation level
-    {179, kFloatOne},   // max tessellation level
-    {182, kFloatOne},   // adaptive tessellation z
-    {186, 1}, {187, 1}, {188, 1}, {189, D3DCMP_ALWAYS},  // counter-clockwise stencil ops
-    {190, 0xF}, {191, 0xF}, {192, 0xF},                  // colour write enables 1 to 3
-    {193, 0xFFFFFFFFu}, // blend factor
-    {207, D3DBLEND_ONE}, {208, D3DBLEND_ZERO}, {209, D3DBLENDOP_ADD},  // separate alpha blend
+// States beyond those declared in d3d9.h, at their Direct3D 9 defaults, so
+// that reading one back answers as a real device would.
+constexpr platform::RenderStateDefault kExtraRenderStateDefaults[] = {
+    {D3DRENDERSTATETYPE(53), 1},            // stencil fail: keep
+    {D3DRENDERSTATETYPE(54), 1},            // stencil z fail: keep
+    {D3DRENDERSTATETYPE(55), 1},            // stencil pass: keep
+    {D3DRENDERSTATETYPE(56), D3DCMP_ALWAYS},  // stencil func
+    {D3DRENDERSTATETYPE(58), 0xFFFFFFFFu},  // stencil mask
+    {D3DRENDERSTATETYPE(59), 0xFFFFFFFFu},  // stencil write mask
+    {D3DRENDERSTATETYPE(60), 0xFFFFFFFFu},  // texture factor
+    {D3DRENDERSTATETYPE(154), platform::kRenderStateOne},   // point size
+    {D3DRENDERSTATETYPE(155), platform::kRenderStateOne},   // point size min
+    {D3DRENDERSTATETYPE(158), platform::kRenderStateOne},   // point scale a
+    {D3DRENDERSTATETYPE(161), TRUE},        // multisample antialias
+    {D3DRENDERSTATETYPE(162), 0xFFFFFFFFu}, // multisample mask
+    {D3DRENDERSTATETYPE(166), 0x42800000u}, // point size max 64.0f
+    {D3DRENDERSTATETYPE(172), 3},           // position degree: cubic
+    {D3DRENDERSTATETYPE(173), 1},           // normal degree: linear
+    {D3DRENDERSTATETYPE(178), platform::kRenderStateOne},   // min tessellation level
+    {D3DRENDERSTATETYPE(179), platform::kRenderStateOne},   // max tessellation level
+    {D3DRENDERSTATETYPE(182), platform::kRenderStateOne},   // adaptive tessellation z
+    {D3DRENDERSTATETYPE(186), 1}, {D3DRENDERSTATETYPE(187), 1}, {D3DRENDERSTATETYPE(188), 1}, {D3DRENDERSTATETYPE(189), D3DCMP_ALWAYS},  // counter-clockwise stencil ops
+    {D3DRENDERSTATETYPE(190), 0xF}, {D3DRENDERSTATETYPE(191), 0xF}, {D3DRENDERSTATETYPE(192), 0xF},                  // colour write enables 1 to 3
+    {D3DRENDERSTATETYPE(193), 0xFFFFFFFFu}, // blend factor
+    {D3DRENDERSTATETYPE(207), D3DBLEND_ONE}, {D3DRENDERSTATETYPE(208), D3DBLEND_ZERO}, {D3DRENDERSTATETYPE(209), D3DBLENDOP_ADD},  // separate alpha blend
 };
 
 bool IsTransformType(DWORD state) {
@@ -237,7 +197,8 @@ RecordingDevice::~RecordingDevice() {
 
 void RecordingDevice::ResetStates() {
     std::fill(std::begin(renderStates_), std::end(renderStates_), 0u);
-    for (const StateDefault& d : kRenderStateDefaults) renderStates_[d.state] = d.value;
+    for (const auto& d : platform::kRenderStateDefaults) renderStates_[d.state] = d.value;
+    for (const auto& d : kExtraRenderStateDefaults) renderStates_[d.state] = d.value;
     renderStates_[D3DRS_ZENABLE] = params_.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
 
     for (auto& sampler : samplerStates_) {
