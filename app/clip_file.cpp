@@ -51,8 +51,8 @@ ClipFile UnpackClip(const void* data, std::size_t size) {
     fd = mkstemps(path.data(), 4);
     if (fd >= 0 && Fill(fd, path, data, size)) return {path, true};
 
-    std::fprintf(stderr, "cube_demo: cannot unpack the video clip (%s); the cube shows no video\n",
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot unpack the video clip (%s); the cube shows no video\n",
+                 program_invocation_short_name, std::strerror(errno));
     return {};
 }
 

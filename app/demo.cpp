@@ -1,5 +1,7 @@
 #include "app/demo.h"
 
+#include <errno.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,7 +16,8 @@ bool OpenDemoDisplay(std::string* reason) {
     if (EngineState.Device != nullptr) {
         // A display without its default font still runs, without text.
         if (status == StatusNoDefaultFont)
-            std::fprintf(stderr, "cube_demo: %s; no text is shown\n", platform::Cp1252ToUtf8(StatusText(status)).c_str());
+            std::fprintf(stderr, "%s: %s; no text is shown\n", program_invocation_short_name,
+                         platform::Cp1252ToUtf8(StatusText(status)).c_str());
         return true;
     }
     if (reason) {
@@ -65,13 +68,21 @@ void StartDemo(Demo& demo, const char* clipPath) {
     SetUpClip(demo.clip, demo.scene.cube, clipPath);
 }
 
-bool DemoPass(Demo& demo) {
+bool DemoPass(Demo& demo, DemoStepObserver* observer) {
+    auto done = [observer](DemoStep step) {
+        if (observer) observer->StepDone(step);
+    };
     if (IsKeyDown(DIK_ESCAPE)) return false;
     if (PollWindowEvent() == WM_CLOSE) return false;
+    done(DemoStep::Input);
     ClipPass(demo.clip);
+    done(DemoStep::Video);
     ScenePass(demo.scene);
+    done(DemoStep::Scene);
     RenderFrame();
+    done(DemoStep::Render);
     PresentFrame();
+    done(DemoStep::Present);
     return true;
 }
 

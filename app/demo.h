@@ -45,7 +45,20 @@ void ShutDownClip(ClipPlayback& clip);
 
 // Everything after the display is open: title, scene, clip.
 void StartDemo(Demo& demo, const char* clipPath = nullptr);
+
+// The steps of a pass, in the order they run.
+enum class DemoStep { Input, Video, Scene, Render, Present };
+
+// Told the end of each step of a pass, for tools that time the steps.
+class DemoStepObserver {
+public:
+    virtual void StepDone(DemoStep step) = 0;
+
+protected:
+    ~DemoStepObserver() = default;
+};
+
 // One pass of the main loop; false when the user asked to end (Escape or a
 // close request), in which case nothing was drawn.
-bool DemoPass(Demo& demo);
+bool DemoPass(Demo& demo, DemoStepObserver* observer = nullptr);
 void EndDemo(Demo& demo);

@@ -4,6 +4,8 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,11 @@ public:
     void DrawableSize(int* width, int* height) override { SDL_GL_GetDrawableSize(window_, width, height); }
     void ClientSize(int* width, int* height) override { SDL_GetWindowSize(window_, width, height); }
     void SetSwapInterval(int interval) override {
+        // CUBE_SWAP_INTERVAL=0 or 1 overrides what the presentation
+        // parameters ask for: the benchmark measures with vsync off on the
+        // device the engine makes, whose windowed default waits for vsync.
+        const char* forced = std::getenv("CUBE_SWAP_INTERVAL");
+        if (forced && (std::strcmp(forced, "0") == 0 || std::strcmp(forced, "1") == 0)) interval = forced[0] - '0';
         if (MakeCurrent()) SDL_GL_SetSwapInterval(interval);  // unsupported intervals are not an error
     }
     bool ReportsResets() const override { return reportsResets_; }

@@ -1,0 +1,265 @@
+// cube_capture: the cube demo run headless for a number of passes, the
+// pictures of chosen passes written as PNG files (cube_capture --help).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/gl/gl_device.h"
+#include "platform/seams.h"
+#include "tools/capture/capture_options.h"
+#include "tools/capture/contact_sheet.h"
+#include "tools/capture/png_file.h"
+#include "tools/common/headless_demo.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using capture::CaptureOptions;
+using capture::RgbPicture;
+
+constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
+constexpr const char* kProgram = "cube_capture";
+
+// The engine's clock, replaced: every read is one fixed step later. The
+// engine reads it once at start-up and once per Present, so every pass
+// measures exactly that frame time. The clock seam takes a plain function,
+// hence the static state.
+class FixedStepClock {
+public:
+    explicit FixedStepClock(std::int64_t step) {
+        step_ = step;
+        now_ = 0;
+        platform::SetClockSource(&Read);
+    }
+    ~FixedStepClock() { platform::SetClockSource(nullptr); }
+    FixedStepClock(const FixedStepClock&) = delete;
+    FixedStepClock& operator=(const FixedStepClock&) = delete;
+
+    // The frame time the engine computes from one step.
+    float StepSeconds() const { return float(double(step_) * double(1e-7f)); }
+
+private:
+    static std::int64_t Read() { return now_ += step_; }
+    static inline std::int64_t step_ = 0;
+    static inline std::int64_t now_ = 0;
+};
+
+// Takes the back buffer at Present, in the passes that want it.
+class PresentGrabber {
+public:
+    PresentGrabber() {
+        platform::gl::SetPresentHook([this](IDirect3DDevice9* device) {
+            if (!wanted_) return;
+            int width = 0, height = 0;
+            taken_ = platform::gl::ReadBackBuffer(device, rgba_, width, height);
+            if (taken_) picture_ = capture::FromRgba(rgba_, width, height);
+        });
+    }
+    ~PresentGrabber() { platform::gl::SetPresentHook({}); }
+    PresentGrabber(const PresentGrabber&) = delete;
+    PresentGrabber& operator=(const PresentGrabber&) = delete;
+
+    void Want(bool wanted) {
+        wanted_ = wanted;
+        taken_ = false;
+    }
+    bool Taken() const { return taken_; }
+    const RgbPicture& Picture() const { return picture_; }
+
+private:
+    bool wanted_ = false;
+    bool taken_ = false;
+    std::vector<std::uint8_t> rgba_;
+    RgbPicture picture_;
+};
+
+// "pass N/M, R passes/s" on stderr: rewritten in place on a terminal, a
+// line every few seconds otherwise (logs).
+class Progress {
+public:
+    explicit Progress(long total) : total_(total), terminal_(isatty(STDERR_FILENO)), start_(Clock::now()) {
+        last_ = start_;
+    }
+
+    void Update(long pass) {
+        const Clock::time_point now = Clock::now();
+        const auto interval = terminal_ ? std::chrono::milliseconds(250) : std::chrono::milliseconds(5000);
+        if (now - last_ < interval) return;
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        std::fprintf(stderr, "%s%s: pass %ld/%ld, %.1f passes/s%s", terminal_ ? "\r" : "", kProgram, pass, total_,
+                     seconds > 0 ? pass / seconds : 0.0, terminal_ ? "\x1b[K" : "\n");
+        shown_ = true;
+    }
+    void Finish() {
+        if (terminal_ && shown_) std::fputs("\r\x1b[K", stderr);
+    }
+    double Seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+private:
+    long total_;
+    bool terminal_;
+    bool shown_ = false;
+    Clock::time_point start_, last_;
+};
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    return kExitFailed;
+}
+
+std::string SystemError() { return std::strerror(errno); }
+
+// Makes the directory when missing and proves that a file can be made in it.
+bool PrepareOutputDirectory(const std::string& dir, std::string* error) {
+    std::error_code code;
+    std::filesystem::create_directories(dir, code);
+    if (code) {
+        *error = "cannot make the output directory '" + dir + "': " + code.message();
+        return false;
+    }
+    if (!std::filesystem::is_directory(dir, code)) {
+        *error = "the output path '" + dir + "' is not a directory";
+        return false;
+    }
+    std::string probe = dir + "/.cube_capture-XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) {
+        *error = "cannot write into the output directory '" + dir + "': " + SystemError();
+        return false;
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
+
+bool ClipReadable(const std::string& path, std::string* error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot read the clip '" + path + "': " + SystemError();
+        return false;
+    }
+    char byte = 0;
+    const ssize_t got = read(fd, &byte, 1);
+    const int readError = errno;
+    close(fd);
+    if (got < 0) {
+        *error = "cannot read the clip '" + path + "': " + std::strerror(readError);
+        return false;
+    }
+    return true;
+}
+
+std::string PicturePath(const std::string& dir, long pass) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/pass-%06ld.png", pass);
+    return dir + name;
+}
+
+IDirect3DTexture9* ClipTextureObject(const ClipPlayback& clip) {
+    const auto* texture = reinterpret_cast<const Texture*>(clip.texture);
+    return texture ? texture->texture : nullptr;
+}
+
+int Run(const CaptureOptions& options) {
+    std::string error;
+    if (!options.clip.empty() && !ClipReadable(options.clip, &error)) return Fail(error);
+    if (!PrepareOutputDirectory(options.out, &error)) return Fail(error);
+
+    tools::PreferHeadlessDrivers();
+    FixedStepClock clock(options.stepTicks);
+    tools::HeadlessDemo headless;
+    if (!headless.Start(options.clip.empty() ? nullptr : options.clip.c_str(), &error))
+        return Fail("cannot open the display: " + error);
+    Demo& demo = headless.demo();
+    if (demo.clip.stream == nullptr) {
+        if (!options.clip.empty())
+            return Fail("cannot play the clip '" + options.clip + "': not an AVI file with a video stream");
+        std::fprintf(stderr, "%s: the embedded clip cannot be played; the cube shows a still texture\n", kProgram);
+    }
+    // The first pass turns the cube by the frame time of the pass before,
+    // which the engine starts at a guess; with a fixed step it is that step.
+    EngineState.FrameSeconds = clock.StepSeconds();
+
+    PresentGrabber grabber;
+    capture::ContactSheet sheet;
+    Progress progress(options.frames);
+    long written = 0;
+    for (long pass = 1; pass <= options.frames; ++pass) {
+        const bool wanted = pass % options.every == 0;
+        grabber.Want(wanted);
+        IDirect3DTexture9* textureBefore = ClipTextureObject(demo.clip);
+        if (!DemoPass(demo)) {
+            progress.Finish();
+            return Fail("the demo was asked to end in pass " + std::to_string(pass));
+        }
+        if (pass == 1 && demo.clip.stream != nullptr && ClipTextureObject(demo.clip) == textureBefore) {
+            const std::string what = options.clip.empty() ? "the embedded clip" : "'" + options.clip + "'";
+            if (!options.clip.empty()) {
+                progress.Finish();
+                return Fail("cannot decode the first frame of " + what);
+            }
+            std::fprintf(stderr, "%s: cannot decode the first frame of %s\n", kProgram, what.c_str());
+        }
+        if (wanted) {
+            if (!grabber.Taken()) {
+                progress.Finish();
+                return Fail("pass " + std::to_string(pass) + " presented nothing (device lost)");
+            }
+            const std::string path = PicturePath(options.out, pass);
+            if (!capture::WritePng(path, grabber.Picture(), &error)) {
+                progress.Finish();
+                return Fail("cannot write " + path + ": " + error);
+            }
+            ++written;
+            if (options.contactSheet && !sheet.Add(int(pass), grabber.Picture())) {
+                progress.Finish();
+                return Fail("the picture of pass " + std::to_string(pass) + " does not fit the contact sheet");
+            }
+        }
+        progress.Update(pass);
+    }
+    progress.Finish();
+    const double seconds = progress.Seconds();
+
+    std::string sheetNote;
+    if (options.contactSheet) {
+        const std::string path = options.out + "/contact-sheet.png";
+        if (sheet.size() == 0) {
+            sheetNote = "; no contact sheet (no picture written)";
+        } else if (!capture::WritePng(path, sheet.Compose(), &error)) {
+            return Fail("cannot write " + path + ": " + error);
+        } else {
+            sheetNote = "; contact sheet " + path;
+        }
+    }
+    std::printf("%s: %ld passes in %.2f s (%.1f passes/s); %ld pictures in %s/%s\n", kProgram, options.frames,
+                seconds, seconds > 0 ? options.frames / seconds : 0.0, written, options.out.c_str(),
+                sheetNote.c_str());
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CaptureOptions options;
+    std::string error;
+    if (!capture::ParseCaptureOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, error.c_str(), kProgram);
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(capture::kCaptureUsage, stdout);
+        return kExitOk;
+    }
+    return Run(options);
+}
