@@ -105,16 +105,21 @@ HRESULT FillLevel(IDirect3DTexture9* texture, UINT level, D3DFORMAT format, cons
 // Level 0 from the picture at the level's real size, each further level from
 // the one above it.
 HRESULT FillLevels(IDirect3DTexture9* texture, const ArgbImage& picture, DWORD filter, DWORD mipFilter) {
-    ArgbImage level = picture;
+    // A level of the picture's own size is filled from the picture itself:
+    // a video frame a pass is not worth a copy.
+    const ArgbImage* level = &picture;
+    ArgbImage scaled;
     for (UINT i = 0; i < texture->GetLevelCount(); ++i) {
         D3DSURFACE_DESC desc;
         HRESULT result = texture->GetLevelDesc(i, &desc);
         if (FAILED(result)) return result;
         // A mip filter of "none" still has to shrink: take the nearest pixel.
         const DWORD levelFilter = i == 0 ? filter : (mipFilter == D3DX_FILTER_NONE ? D3DX_FILTER_POINT : mipFilter);
-        if (desc.Width != level.width || desc.Height != level.height)
-            level = Resample(level, desc.Width, desc.Height, levelFilter);
-        result = FillLevel(texture, i, desc.Format, level);
+        if (desc.Width != level->width || desc.Height != level->height) {
+            scaled = Resample(*level, desc.Width, desc.Height, levelFilter);
+            level = &scaled;
+        }
+        result = FillLevel(texture, i, desc.Format, *level);
         if (FAILED(result)) return result;
     }
     return S_OK;

@@ -459,6 +459,13 @@ bool GlDevice::BeginGpuDraw() {
     return true;
 }
 
+bool GlDevice::PrepareDraw(const FvfLayout& layout) {
+    GLuint texture = texture_ ? texture_->Name() : 0;
+    if (!pipeline_.Prepare(state_, dirty_, layout, texture, backBuffer_.Height())) return false;
+    dirty_ = 0;
+    return true;
+}
+
 HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD) {
     if (count > 0 && !rects) return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_STENCIL) || ((flags & D3DCLEAR_ZBUFFER) && !params_.EnableAutoDepthStencil))
@@ -540,8 +547,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
     }
 
     if (!BeginGpuDraw()) return S_OK;
-    pipeline_.Prepare(state_, dirty_, layout, texture_ ? texture_->Name() : 0, backBuffer_.Height());
-    dirty_ = 0;
+    if (!PrepareDraw(layout)) return S_OK;
     pipeline_.BindVertices(stream_->Name(), streamOffset_, stride, state_.fvf, layout);
     shared_->cache.BindElementBuffer(indices_->Name());
     GL_CALL(glDrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(indexCount),
@@ -560,9 +566,7 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     std::uint64_t vertexCount = VertexCountOf(type, primitiveCount);
     std::uint64_t bytes = vertexCount * vertexStride;
     if (bytes > kMaxStreamedBytes) return D3DERR_INVALIDCALL;
-    if (primitiveCount > 0 && BeginGpuDraw()) {
-        pipeline_.Prepare(state_, dirty_, layout, texture_ ? texture_->Name() : 0, backBuffer_.Height());
-        dirty_ = 0;
+    if (primitiveCount > 0 && BeginGpuDraw() && PrepareDraw(layout)) {
         GLint first = pipeline_.StreamVertices(vertexData, static_cast<std::size_t>(bytes), vertexStride,
                                                state_.fvf, layout);
         GL_CALL(glDrawArrays(PrimitiveMode(type), first, static_cast<GLsizei>(vertexCount)));

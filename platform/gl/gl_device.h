@@ -7,8 +7,12 @@
 // presentation size: RGBA8 colour plus a 16-bit depth buffer when
 // EnableAutoDepthStencil is set, never stencil. Present scales it onto the
 // whole drawable, so resizing the window changes neither the back buffer nor
-// the viewport. The fixed-function pipeline is one GLSL program driven by the
-// device's states:
+// the viewport. The fixed-function pipeline is one GLSL source driven by the
+// device's states; the switches among them (lighting and the types of the
+// enabled lights, pre-transformed vertices, specular, the stage's operations,
+// the alpha test's function, a texture or none) pick a variant compiled for
+// exactly that combination on first use, so the software rasteriser runs no
+// branch the state has already decided (gl_shader.h). It covers:
 //   - transforms: world, view, projection (row-vector, as Direct3D has them),
 //     Direct3D's 0..1 clip depth and pixel centres; pre-transformed XYZRHW
 //     vertices in render-target pixels, never lit;
@@ -64,6 +68,8 @@ struct Counters {
     std::uint64_t draws = 0;
     std::uint64_t stateChanges = 0;
     std::uint64_t uniformUploads = 0;
+    // Variants of the fixed-function program compiled (gl_shader.h).
+    std::uint64_t programBuilds = 0;
     std::uint64_t textureUploads = 0;
     std::uint64_t textureUploadBytes = 0;
     std::uint64_t bufferUploads = 0;

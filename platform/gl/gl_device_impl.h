@@ -89,6 +89,8 @@ private:
     // True when drawing may go ahead: not lost, GL objects there, the back
     // buffer bound.
     bool BeginGpuDraw();
+    // Brings the pipeline up to date for a draw; false when it cannot draw.
+    bool PrepareDraw(const FvfLayout& layout);
     void ApplySwapInterval();
     void UnbindResources();
     void RestoreDefaultState();

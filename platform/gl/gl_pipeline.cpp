@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/d3d9_defaults.h"
@@ -211,21 +212,68 @@ std::int32_t MaterialSource(DWORD source, bool colorVertex, const FvfLayout& lay
     return D3DMCS_MATERIAL;
 }
 
-std::int32_t StageOp(DWORD op) {
+// Stage ops the device draws; any other acts as DISABLE.
+std::uint8_t StageOp(DWORD op) {
     switch (op) {
     case D3DTOP_SELECTARG1:
     case D3DTOP_SELECTARG2:
-    case D3DTOP_MODULATE: return static_cast<std::int32_t>(op);
+    case D3DTOP_MODULATE: return static_cast<std::uint8_t>(op);
     default: return D3DTOP_DISABLE;
     }
 }
 
-std::int32_t StageArgument(DWORD argument) {
-    DWORD source = argument & 0xFu;
-    return source <= D3DTA_TEXTURE ? static_cast<std::int32_t>(source) : static_cast<std::int32_t>(D3DTA_CURRENT);
+// At stage 0 every argument but the texture reads the diffuse colour.
+std::uint8_t StageArgument(DWORD argument) {
+    return (argument & 0xFu) == D3DTA_TEXTURE ? std::uint8_t{D3DTA_TEXTURE} : std::uint8_t{D3DTA_DIFFUSE};
 }
 
+// Op and arguments of one half of stage 0, with the arguments the op does
+// not read set to 0.
+void PutStage(DWORD op, DWORD arg1, DWORD arg2, std::uint8_t* keyOp, std::uint8_t* keyArg1, std::uint8_t* keyArg2) {
+    *keyOp = StageOp(op);
+    bool readsFirst = *keyOp == D3DTOP_SELECTARG1 || *keyOp == D3DTOP_MODULATE;
+    bool readsSecond = *keyOp == D3DTOP_SELECTARG2 || *keyOp == D3DTOP_MODULATE;
+    *keyArg1 = readsFirst ? StageArgument(arg1) : 0;
+    *keyArg2 = readsSecond ? StageArgument(arg2) : 0;
+}
+
+bool ReadsTexture(std::uint8_t arg1, std::uint8_t arg2) { return arg1 == D3DTA_TEXTURE || arg2 == D3DTA_TEXTURE; }
+
 }  // namespace
+
+ProgramKey MakeProgramKey(const DeviceState& state, const FvfLayout& layout, bool textureBound) {
+    const auto& render = state.render;
+    const auto& stage = state.stage[0];
+    ProgramKey key;
+    key.pretransformed = layout.pretransformed;
+    key.lighting = !layout.pretransformed && render[D3DRS_LIGHTING] != FALSE;
+    key.specular = render[D3DRS_SPECULARENABLE] != FALSE;
+    if (key.lighting) {
+        for (const auto& [index, entry] : state.lights) {
+            if (!entry.enabled) continue;
+            if (key.lightCount == kMaxLights) break;
+            key.lightTypes[key.lightCount++] = static_cast<std::uint8_t>(entry.light.Type);
+        }
+    }
+    PutStage(stage[D3DTSS_COLOROP], stage[D3DTSS_COLORARG1], stage[D3DTSS_COLORARG2], &key.colorOp, &key.colorArg1,
+             &key.colorArg2);
+    if (key.colorOp == D3DTOP_DISABLE) {
+        key.alphaOp = D3DTOP_DISABLE;  // a disabled stage passes the diffuse colour and alpha
+    } else {
+        PutStage(stage[D3DTSS_ALPHAOP], stage[D3DTSS_ALPHAARG1], stage[D3DTSS_ALPHAARG2], &key.alphaOp,
+                 &key.alphaArg1, &key.alphaArg2);
+    }
+    // Without a texture the stage reads opaque white, which the program
+    // gives without sampling.
+    key.textured = textureBound &&
+                   (ReadsTexture(key.colorArg1, key.colorArg2) || ReadsTexture(key.alphaArg1, key.alphaArg2));
+    if (render[D3DRS_ALPHATESTENABLE] != FALSE) {
+        DWORD func = render[D3DRS_ALPHAFUNC];
+        // An unknown function compares as ALWAYS, which tests nothing.
+        if (CompareFunction(func) && func != D3DCMP_ALWAYS) key.alphaFunc = static_cast<std::uint8_t>(func);
+    }
+    return key;
+}
 
 // --------------------------------------------------------------- pipeline
 
@@ -234,7 +282,11 @@ constexpr std::size_t kInitialStreamBytes = 256 * 1024;
 }
 
 bool Pipeline::Build(std::string* error) {
-    if (!program_.Build(error)) return false;
+    // The variant for the default states comes first: if the program does
+    // not build at all, creating the device is the place to hear it.
+    program_ = nullptr;
+    if (!programs_.Get(MakeProgramKey(DefaultDeviceState(1, 1, false), ParseFvf(D3DFVF_XYZ), false), error))
+        return false;
     vertexArray_.Reset(GenVertexArray());
     sampler_.Reset(GenSampler());
     stream_.Reset(GenBuffer());
@@ -253,7 +305,8 @@ bool Pipeline::Build(std::string* error) {
 }
 
 void Pipeline::Drop(bool contextAlive) {
-    program_.Drop(contextAlive);
+    programs_.Drop(contextAlive);
+    program_ = nullptr;
     if (contextAlive) {
         shared_.cache.ForgetBuffer(stream_.Get());
         stream_.Reset();
@@ -267,10 +320,21 @@ void Pipeline::Drop(bool contextAlive) {
     streamCapacity_ = streamCursor_ = 0;
 }
 
-void Pipeline::Prepare(const DeviceState& state, unsigned dirty, const FvfLayout& layout, GLuint texture,
+bool Pipeline::Prepare(const DeviceState& state, unsigned dirty, const FvfLayout& layout, GLuint texture,
                        UINT renderTargetHeight) {
     GlStateCache& cache = shared_.cache;
-    cache.UseProgram(program_.Name());
+    std::string error;
+    FixedFunctionProgram* program = programs_.Get(MakeProgramKey(state, layout, texture != 0), &error);
+    if (!program) {
+        if (!error.empty()) std::fprintf(stderr, "Direct3D on OpenGL: a program variant does not build: %s\n",
+                                         error.c_str());
+        return false;
+    }
+    // Another variant holds the uniform values last sent to it, not the
+    // state's: every uniform goes through its comparison again.
+    if (program != program_) dirty |= kDirtyUniforms;
+    program_ = program;
+    cache.UseProgram(program_->Name());
     cache.BindVertexArray(vertexArray_.Get());
     cache.BindSampler(sampler_.Get());
     cache.BindTexture(texture);
@@ -281,7 +345,8 @@ void Pipeline::Prepare(const DeviceState& state, unsigned dirty, const FvfLayout
     if ((dirty & kDirtyMaterial) || layout.diffuse != lastDiffuse_ || layout.specular != lastSpecular_)
         ApplyMaterial(state, layout);
     if (dirty & kDirtySampler) ApplySampler(state);
-    ApplyShading(state, layout, texture);
+    ApplyShading(state);
+    return true;
 }
 
 void Pipeline::ApplyRaster(const DeviceState& state) {
@@ -313,17 +378,17 @@ void Pipeline::ApplyViewport(const DeviceState& state, UINT renderTargetHeight) 
     shared_.cache.DepthRange(vp.MinZ, vp.MaxZ);
     float rect[4] = {static_cast<float>(vp.X), static_cast<float>(vp.Y), static_cast<float>(vp.Width),
                      static_cast<float>(vp.Height)};
-    program_.Set(Uniform::Viewport, rect);
+    program_->Set(Uniform::Viewport, rect);
     float halfPixel[2] = {1.0f / static_cast<float>(vp.Width), -1.0f / static_cast<float>(vp.Height)};
-    program_.Set(Uniform::PixelOffset, halfPixel);
+    program_->Set(Uniform::PixelOffset, halfPixel);
 }
 
 void Pipeline::ApplyTransforms(const DeviceState& state) {
     D3DMATRIX worldView = Multiply(state.world, state.view);
     D3DMATRIX worldViewProj = Multiply(worldView, state.projection);
-    program_.Set(Uniform::WorldView, &worldView.m[0][0]);
-    program_.Set(Uniform::WorldViewProj, &worldViewProj.m[0][0]);
-    program_.Set(Uniform::NormalMatrix, NormalMatrix(worldView).data());
+    program_->Set(Uniform::WorldView, &worldView.m[0][0]);
+    program_->Set(Uniform::WorldViewProj, &worldViewProj.m[0][0]);
+    program_->Set(Uniform::NormalMatrix, NormalMatrix(worldView).data());
 }
 
 void Pipeline::ApplyLights(const DeviceState& state) {
@@ -352,14 +417,13 @@ void Pipeline::ApplyLights(const DeviceState& state) {
                      static_cast<float>(light.Type)});
         ++count;
     }
-    program_.Set(Uniform::LightCount, count);
-    program_.Set(Uniform::LightPosition, position.data());
-    program_.Set(Uniform::LightDirection, direction.data());
-    program_.Set(Uniform::LightDiffuse, diffuse.data());
-    program_.Set(Uniform::LightSpecular, specular.data());
-    program_.Set(Uniform::LightAmbient, ambient.data());
-    program_.Set(Uniform::LightAttenuation, attenuation.data());
-    program_.Set(Uniform::LightSpot, spot.data());
+    program_->Set(Uniform::LightPosition, position.data());
+    program_->Set(Uniform::LightDirection, direction.data());
+    program_->Set(Uniform::LightDiffuse, diffuse.data());
+    program_->Set(Uniform::LightSpecular, specular.data());
+    program_->Set(Uniform::LightAmbient, ambient.data());
+    program_->Set(Uniform::LightAttenuation, attenuation.data());
+    program_->Set(Uniform::LightSpot, spot.data());
 }
 
 void Pipeline::ApplyMaterial(const DeviceState& state, const FvfLayout& layout) {
@@ -371,41 +435,22 @@ void Pipeline::ApplyMaterial(const DeviceState& state, const FvfLayout& layout) 
         MaterialSource(render[D3DRS_SPECULARMATERIALSOURCE], colorVertex, layout),
         MaterialSource(render[D3DRS_EMISSIVEMATERIALSOURCE], colorVertex, layout),
     };
-    program_.Set(Uniform::MaterialSource, sources);
+    program_->Set(Uniform::MaterialSource, sources);
     const D3DMATERIAL9& material = state.material;
-    program_.Set(Uniform::MaterialDiffuse, ColorOf(material.Diffuse).data());
-    program_.Set(Uniform::MaterialAmbient, ColorOf(material.Ambient).data());
-    program_.Set(Uniform::MaterialSpecular, ColorOf(material.Specular).data());
-    program_.Set(Uniform::MaterialEmissive, ColorOf(material.Emissive).data());
-    program_.Set(Uniform::MaterialPower, material.Power);
+    program_->Set(Uniform::MaterialDiffuse, ColorOf(material.Diffuse).data());
+    program_->Set(Uniform::MaterialAmbient, ColorOf(material.Ambient).data());
+    program_->Set(Uniform::MaterialSpecular, ColorOf(material.Specular).data());
+    program_->Set(Uniform::MaterialEmissive, ColorOf(material.Emissive).data());
+    program_->Set(Uniform::MaterialPower, material.Power);
     lastDiffuse_ = layout.diffuse;
     lastSpecular_ = layout.specular;
 }
 
-void Pipeline::ApplyShading(const DeviceState& state, const FvfLayout& layout, GLuint texture) {
+void Pipeline::ApplyShading(const DeviceState& state) {
     const auto& render = state.render;
-    const auto& stage = state.stage[0];
-    bool specular = render[D3DRS_SPECULARENABLE] != FALSE;
-    program_.Set(Uniform::Pretransformed, std::int32_t{layout.pretransformed});
-    program_.Set(Uniform::Lighting, std::int32_t{render[D3DRS_LIGHTING] != FALSE});
-    program_.Set(Uniform::SpecularEnable, std::int32_t{specular});
-    program_.Set(Uniform::SpecularAdd, std::int32_t{specular});
-    program_.Set(Uniform::LocalViewer, std::int32_t{render[D3DRS_LOCALVIEWER] != FALSE});
-    program_.Set(Uniform::GlobalAmbient, ColorOf(static_cast<D3DCOLOR>(render[D3DRS_AMBIENT])).data());
-    program_.Set(Uniform::Textured, std::int32_t{texture != 0});
-    std::int32_t color[3] = {StageOp(stage[D3DTSS_COLOROP]), StageArgument(stage[D3DTSS_COLORARG1]),
-                             StageArgument(stage[D3DTSS_COLORARG2])};
-    std::int32_t alpha[3] = {StageOp(stage[D3DTSS_ALPHAOP]), StageArgument(stage[D3DTSS_ALPHAARG1]),
-                             StageArgument(stage[D3DTSS_ALPHAARG2])};
-    program_.Set(Uniform::ColorStage, color);
-    program_.Set(Uniform::AlphaStage, alpha);
-    DWORD func = render[D3DRS_ALPHAFUNC];
-    std::int32_t alphaTest[3] = {
-        std::int32_t{render[D3DRS_ALPHATESTENABLE] != FALSE},
-        CompareFunction(func) ? static_cast<std::int32_t>(func) : static_cast<std::int32_t>(D3DCMP_ALWAYS),
-        static_cast<std::int32_t>(render[D3DRS_ALPHAREF] & 0xFFu),
-    };
-    program_.Set(Uniform::AlphaTest, alphaTest);
+    program_->Set(Uniform::LocalViewer, std::int32_t{render[D3DRS_LOCALVIEWER] != FALSE});
+    program_->Set(Uniform::GlobalAmbient, ColorOf(static_cast<D3DCOLOR>(render[D3DRS_AMBIENT])).data());
+    program_->Set(Uniform::AlphaRef, static_cast<std::int32_t>(render[D3DRS_ALPHAREF] & 0xFFu));
 }
 
 void Pipeline::ApplySampler(const DeviceState& state) {

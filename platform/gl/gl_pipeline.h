@@ -1,10 +1,11 @@
 // The device's fixed-function state and how it reaches GL.
 //
 // DeviceState is what Set*/Get* read and write, in Direct3D's terms. The
-// Pipeline turns it into GL state and uniforms of the fixed-function program
-// right before a draw, for the parts marked dirty since the previous one, and
-// owns the GL objects every draw shares: the program, the vertex array, the
-// sampler and the streaming buffer for draws from caller memory.
+// Pipeline turns it into GL state, a variant of the fixed-function program
+// (gl_shader.h) and that variant's uniforms right before a draw, for the
+// parts marked dirty since the previous one, and owns the GL objects every
+// draw shares: the programs, the vertex array, the sampler and the streaming
+// buffer for draws from caller memory.
 #pragma once
 
 #include <array>
@@ -59,6 +60,8 @@ enum DirtyBits : unsigned {
     kDirtyShading = 1u << 5,     // lighting switches, stage 0, alpha test
     kDirtySampler = 1u << 6,
     kDirtyAll = (1u << 7) - 1,
+    // What a program that was not in use may lack.
+    kDirtyUniforms = kDirtyViewport | kDirtyTransforms | kDirtyLights | kDirtyMaterial,
 };
 unsigned DirtyBitsOfRenderState(DWORD state);
 
@@ -75,6 +78,10 @@ struct FvfLayout {
 };
 FvfLayout ParseFvf(DWORD fvf);
 
+// The program variant a draw needs: the state's switches that change the
+// picture for this vertex layout, with a texture bound or not.
+ProgramKey MakeProgramKey(const DeviceState& state, const FvfLayout& layout, bool textureBound);
+
 // Row-vector products: a is applied first.
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
 // The 3 x 3 matrix that carries normals through m (the inverse transpose of
@@ -83,15 +90,17 @@ std::array<float, 9> NormalMatrix(const D3DMATRIX& m);
 
 class Pipeline {
 public:
-    explicit Pipeline(DeviceShared& shared) : shared_(shared), program_(shared.counters) {}
+    explicit Pipeline(DeviceShared& shared) : shared_(shared), programs_(shared.counters) {}
 
     bool Build(std::string* error);
     void Drop(bool contextAlive);
 
-    // Brings GL and the program's uniforms up to date for a draw with this
-    // vertex layout and texture (0 for none); renderTargetHeight turns
-    // Direct3D's top-left viewport origin into GL's bottom-left one.
-    void Prepare(const DeviceState& state, unsigned dirty, const FvfLayout& layout, GLuint texture,
+    // Picks the program variant and brings GL and its uniforms up to date
+    // for a draw with this vertex layout and texture (0 for none);
+    // renderTargetHeight turns Direct3D's top-left viewport origin into GL's
+    // bottom-left one. False when the variant cannot be built: the draw must
+    // not go ahead.
+    bool Prepare(const DeviceState& state, unsigned dirty, const FvfLayout& layout, GLuint texture,
                  UINT renderTargetHeight);
     // Points the vertex attributes at a vertex buffer.
     void BindVertices(GLuint buffer, std::size_t offset, UINT stride, DWORD fvf, const FvfLayout& layout);
@@ -105,12 +114,15 @@ private:
     void ApplyTransforms(const DeviceState& state);
     void ApplyLights(const DeviceState& state);
     void ApplyMaterial(const DeviceState& state, const FvfLayout& layout);
-    void ApplyShading(const DeviceState& state, const FvfLayout& layout, GLuint texture);
+    void ApplyShading(const DeviceState& state);
     void ApplySampler(const DeviceState& state);
     void SetSamplerParameter(std::size_t slot, GLenum name, GLint value);
 
     DeviceShared& shared_;
-    FixedFunctionProgram program_;
+    ProgramCache programs_;
+    // The variant in use. The cache never deletes the variant it handed
+    // out last, so this stays valid until Drop.
+    FixedFunctionProgram* program_ = nullptr;
     VertexArrayName vertexArray_;
     SamplerName sampler_;
     BufferName stream_;

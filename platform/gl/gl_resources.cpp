@@ -177,7 +177,10 @@ void GlTexture::UploadLevel(UINT level, bool allocate) {
     auto width = static_cast<GLsizei>(LevelWidth(level));
     auto height = static_cast<GLsizei>(LevelHeight(level));
     if (allocate) {
-        GLint internal = format_ == D3DFMT_A8 ? GL_R8 : GL_RGBA8;
+        // The unsized GL_RGBA lets the driver keep texels in the order we
+        // upload them (B, G, R, A in memory), so an upload is a copy; with
+        // GL_RGBA8 it would swap the bytes of every texel on every upload.
+        GLint internal = format_ == D3DFMT_A8 ? GL_R8 : GL_RGBA;
         GL_CALL(glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), internal, width, height, 0, layout,
                              GL_UNSIGNED_BYTE, pixels_[level].data()));
     } else {
