@@ -104,6 +104,11 @@ bool FrameDecoder::OpenCodec() {
     codec_->codec_tag = format.biCompression;
     codec_->bits_per_coded_sample = format.biBitCount;
     codec_->thread_count = 1;  // frame threads would add their own output delay
+    // The decoder sizes its pictures from the bitstream, not from the stream's
+    // format: hold them to a few times the format's size, so that a small
+    // file cannot make it allocate pictures of any size. The decoders check
+    // their padded scratch rows against the same limit, hence the margins.
+    codec_->max_pixels = 4 * (std::int64_t(width_) + 64) * (std::int64_t(height_) + 64) + (std::int64_t(1) << 20);
     if (!track_.extradata.empty()) {
         const std::size_t size = track_.extradata.size();
         codec_->extradata = static_cast<std::uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));

@@ -16,7 +16,9 @@
 // The DIB is 24-bit (or 32-bit) BGR, bottom-up, rows padded to 4 bytes.
 // Uncompressed BI_RGB streams of 24 or 32 bits are copied without a decoder.
 // What it does not do: palettised or 16-bit uncompressed video, sizes above
-// 16384 pixels, audio.
+// 8192 pixels a side or 64 MB a picture, coded pictures far larger than the
+// stream's format says (beyond about four times its area such a frame gives
+// no picture), audio.
 #pragma once
 
 #include "platform/avifile/riff_reader.h"

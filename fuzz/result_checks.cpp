@@ -1,0 +1,78 @@
+#include "fuzz/result_checks.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace fuzz {
+namespace {
+
+// Reads every byte; the sum only keeps the reads from being optimised away.
+std::uint32_t Touch(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const volatile std::uint8_t*>(data);
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < size; ++i) sum += bytes[i];
+    return sum;
+}
+
+std::size_t FormatBytes(D3DFORMAT format) {
+    switch (format) {
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8:
+            return 4;
+        case D3DFMT_R5G6B5:
+            return 2;
+        case D3DFMT_A8:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+UINT ChainLength(UINT width, UINT height) {
+    UINT levels = 1;
+    for (UINT side = width > height ? width : height; side > 1; side /= 2) ++levels;
+    return levels;
+}
+
+}  // namespace
+
+std::string CheckFrameDib(const BITMAPINFOHEADER* dib, int bits, LONG width, LONG height) {
+    const std::int64_t rows = std::llabs(std::int64_t(height));
+    const std::size_t stride = std::size_t((std::int64_t(width) * bits / 8 + 3) & ~std::int64_t(3));
+    if (dib->biSize != sizeof(BITMAPINFOHEADER) || dib->biCompression != BI_RGB || dib->biPlanes != 1)
+        return "a frame header that is not a plain 40-byte BI_RGB header";
+    if (dib->biBitCount != bits) return "a frame of " + std::to_string(dib->biBitCount) + " bits, not " +
+                                        std::to_string(bits);
+    if (dib->biWidth != width || dib->biHeight != rows)
+        return "a frame of " + std::to_string(dib->biWidth) + " x " + std::to_string(dib->biHeight) +
+               " for a stream of " + std::to_string(width) + " x " + std::to_string(height);
+    if (dib->biSizeImage != stride * std::size_t(rows))
+        return "a frame whose biSizeImage " + std::to_string(dib->biSizeImage) + " is not its rows";
+    Touch(dib + 1, dib->biSizeImage);
+    return {};
+}
+
+std::string CheckTexture(IDirect3DTexture9* texture, UINT width, UINT height, UINT levels) {
+    const UINT chain = ChainLength(width, height);
+    const UINT expected = levels == 0 || levels > chain ? chain : levels;
+    if (texture->GetLevelCount() != expected)
+        return "a texture of " + std::to_string(texture->GetLevelCount()) + " levels, not " +
+               std::to_string(expected);
+    for (UINT level = 0; level < expected; ++level) {
+        D3DSURFACE_DESC desc{};
+        if (texture->GetLevelDesc(level, &desc) != S_OK) return "a level without a description";
+        const UINT w = width >> level ? width >> level : 1, h = height >> level ? height >> level : 1;
+        if (desc.Width != w || desc.Height != h)
+            return "level " + std::to_string(level) + " is " + std::to_string(desc.Width) + " x " +
+                   std::to_string(desc.Height) + ", not " + std::to_string(w) + " x " + std::to_string(h);
+        D3DLOCKED_RECT locked{};
+        if (texture->LockRect(level, &locked, nullptr, 0) != S_OK || !locked.pBits) return "a level that cannot be locked";
+        const std::size_t row = std::size_t(desc.Width) * FormatBytes(desc.Format);
+        for (UINT y = 0; y < desc.Height; ++y)
+            Touch(static_cast<const std::uint8_t*>(locked.pBits) + std::size_t(y) * locked.Pitch, row);
+        texture->UnlockRect(level);
+    }
+    return {};
+}
+
+}  // namespace fuzz

@@ -1,0 +1,237 @@
+// The real programs under faults of their environment: no X server, no AVI
+// module beside them, a working directory they cannot write, a user's
+// "output.avi" or a link of that name, and a clip cut off mid-stream.
+// The demo's own window tests (tests/app) cover closing, Escape, a user's
+// file under the demo, the demo without its module and without a display.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/avifile/riff_reader.h"
+#include "tests/hardening/directory_watch.h"
+#include "tests/hardening/program_run.h"
+#include "tests/support/x11_helpers.h"
+#include "tests/support/x_server.h"
+
+namespace hardening {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "SDL_VIDEODRIVER"};
+
+std::string Picture(const fs::path& out, long pass) {
+    char name[32];
+    std::snprintf(name, sizeof name, "pass-%06ld.png", pass);
+    return ReadFile(out / name);
+}
+
+bool IsPng(const std::string& bytes) { return bytes.size() > 8 && bytes.compare(0, 4, "\x89PNG") == 0; }
+
+void MakeWritableByAll(const fs::path& dir) {
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::all);
+}
+
+// The capture program, headless, with no X server to be found: a few passes
+// with the cube still, so that pictures differ only where the video does.
+struct Capture {
+    TempDir root;
+    fs::path work = root / "work";  // its working directory
+    fs::path out = root / "out";    // its pictures
+    fs::path temp = root / "tmp";   // its TMPDIR
+
+    Capture() {
+        MakeWritableByAll(work);
+        MakeWritableByAll(out);
+        MakeWritableByAll(temp);
+        workWatch = std::make_unique<DirectoryWatch>(work);
+        tempWatch = std::make_unique<DirectoryWatch>(temp);
+    }
+
+    ProgramRun Run(long passes, std::vector<std::string> extra = {}, bool unprivileged = false,
+                   const std::string& program = ProgramPath("cube_capture")) {
+        std::vector<std::string> argv{program, "--frames", std::to_string(passes), "--fixed-step", "0",
+                                      "--out", out.string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        RunOptions options;
+        options.set = {{"TMPDIR", temp.string()}, {"SDL_AUDIODRIVER", "dummy"}};
+        options.unset = kNoDisplay;
+        options.directory = work;
+        options.unprivileged = unprivileged;
+        return RunProgram(argv, options);
+    }
+
+    std::unique_ptr<DirectoryWatch> workWatch, tempWatch;  // where the clip was unpacked
+};
+
+// One temporary copy of the clip was made (and, as the callers check, removed).
+void ExpectOneTemporaryClip(DirectoryWatch& temp) {
+    const std::vector<std::string> made = temp.Created();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].rfind("cube-clip-", 0), 0u) << made[0];
+}
+
+// Where the program ran as "nobody", its pictures belong to that user.
+void ExpectUnprivileged(const fs::path& file) {
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    if (geteuid() == 0) {
+        EXPECT_EQ(info.st_uid, 65534u);
+    }
+}
+
+TEST(EnvironmentFault, CaptureNeedsNoXServer) {
+    Capture capture;
+    const ProgramRun run = capture.Run(3);
+    ASSERT_TRUE(run.ok()) << run.errors;
+    for (long pass = 1; pass <= 3; ++pass) EXPECT_TRUE(IsPng(Picture(capture.out, pass))) << "pass " << pass;
+    // Frames 0 and 2 of the clip on a still cube: the video plays.
+    EXPECT_NE(Picture(capture.out, 1), Picture(capture.out, 3));
+    // The clip went to "output.avi" in the working directory, and is gone.
+    EXPECT_EQ(capture.workWatch->Created(), std::vector<std::string>{"output.avi"});
+    EXPECT_TRUE(Entries(capture.work).empty());
+    EXPECT_TRUE(capture.tempWatch->Created().empty());
+}
+
+TEST(EnvironmentFault, CaptureWithoutTheAviModuleShowsAStillCube) {
+    Capture capture;
+    const fs::path alone = capture.root / "cube_capture";
+    fs::copy_file(ProgramPath("cube_capture"), alone);
+    const ProgramRun run = capture.Run(3, {}, false, alone.string());
+    ASSERT_TRUE(run.ok()) << run.errors;
+    EXPECT_NE(run.errors.find("cannot be played"), std::string::npos) << run.errors;
+    ASSERT_TRUE(IsPng(Picture(capture.out, 1)));
+    EXPECT_EQ(Picture(capture.out, 1), Picture(capture.out, 3));  // no video: nothing changes
+    EXPECT_TRUE(Entries(capture.work).empty());
+    EXPECT_TRUE(Entries(capture.temp).empty());
+}
+
+TEST(EnvironmentFault, AReadOnlyWorkingDirectoryStillPlaysTheClip) {
+    Capture capture;
+    fs::permissions(capture.work, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const ProgramRun run = capture.Run(3, {}, /*unprivileged=*/true);
+    ASSERT_TRUE(run.ok()) << run.errors;
+    ExpectUnprivileged(capture.out / "pass-000001.png");
+    EXPECT_NE(Picture(capture.out, 1), Picture(capture.out, 3));  // the clip, unpacked elsewhere, plays
+    EXPECT_TRUE(capture.workWatch->Created().empty());
+    EXPECT_TRUE(Entries(capture.work).empty());
+    ExpectOneTemporaryClip(*capture.tempWatch);
+    EXPECT_TRUE(Entries(capture.temp).empty());  // and that copy is gone
+}
+
+TEST(EnvironmentFault, AUsersOutputAviOrALinkOfThatNameIsLeftAlone) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& work, const fs::path& root);
+        void (*check)(const fs::path& work, const fs::path& root);
+    };
+    const Case cases[] = {
+        {"file", [](const fs::path& w, const fs::path&) { std::ofstream(w / "output.avi") << "mine"; },
+         [](const fs::path& w, const fs::path&) {
+             EXPECT_FALSE(fs::is_symlink(w / "output.avi"));
+             EXPECT_EQ(ReadFile(w / "output.avi"), "mine");
+         }},
+        {"link to a file",
+         [](const fs::path& w, const fs::path& r) {
+             std::ofstream(r / "target") << "mine";
+             fs::create_symlink(r / "target", w / "output.avi");
+         },
+         [](const fs::path& w, const fs::path& r) {
+             EXPECT_EQ(fs::read_symlink(w / "output.avi"), r / "target");
+             EXPECT_EQ(ReadFile(r / "target"), "mine");
+         }},
+        {"dangling link", [](const fs::path& w, const fs::path& r) { fs::create_symlink(r / "nowhere", w / "output.avi"); },
+         [](const fs::path& w, const fs::path& r) {
+             EXPECT_EQ(fs::read_symlink(w / "output.avi"), r / "nowhere");
+             EXPECT_FALSE(fs::exists(r / "nowhere"));  // nothing written through the link
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Capture capture;
+        c.make(capture.work, capture.root.path());
+        capture.workWatch->Created();  // what the test itself made
+        const ProgramRun run = capture.Run(3);
+        ASSERT_TRUE(run.ok()) << run.errors;
+        c.check(capture.work, capture.root.path());
+        EXPECT_TRUE(capture.workWatch->Created().empty());
+        EXPECT_EQ(Entries(capture.work), std::vector<std::string>{"output.avi"});
+        EXPECT_NE(Picture(capture.out, 1), Picture(capture.out, 3));  // the clip plays from a copy of its own
+        ExpectOneTemporaryClip(*capture.tempWatch);
+        EXPECT_TRUE(Entries(capture.temp).empty());
+    }
+}
+
+// The embedded clip cut off in the middle of a video chunk, as a broken
+// download or copy leaves it: no index, the last chunk incomplete.
+TEST(EnvironmentFault, AClipCutOffMidStreamPlaysWhatItHasAndHoldsTheLastPicture) {
+    const std::string clip = ReadFile(CLIP_FILE);
+    ASSERT_GT(clip.size(), 200000u);
+    Capture capture;
+    const fs::path cut = capture.root / "cut.avi";
+    std::ofstream(cut, std::ios::binary).write(clip.data(), 100000);
+    // How many whole video chunks survive, by the reader's own count.
+    const auto layout = platform::avi::ReadAviLayout(
+        {reinterpret_cast<const std::uint8_t*>(clip.data()), std::size_t(100000)});
+    ASSERT_TRUE(layout && layout->video);
+    const long frames = long(layout->video->chunks.size());
+    ASSERT_GT(frames, 5);
+    ASSERT_LT(frames, 375);
+
+    // Pass p asks for frame p/2 (halves to even); pass 2 * frames asks for
+    // frame `frames`, one past the end; the next pass wraps to frame 0.
+    const long last = 2 * (frames - 1), pastEnd = 2 * frames, wrapped = pastEnd + 1;
+    const ProgramRun run = capture.Run(wrapped, {"--clip", cut.string()});
+    ASSERT_TRUE(run.ok()) << run.errors;
+    EXPECT_NE(Picture(capture.out, last), Picture(capture.out, last - 2));  // it plays up to its last frame
+    EXPECT_EQ(Picture(capture.out, pastEnd), Picture(capture.out, last));   // then holds that picture
+    EXPECT_EQ(Picture(capture.out, wrapped), Picture(capture.out, 1));      // and starts again
+    ASSERT_TRUE(IsPng(Picture(capture.out, wrapped)));
+    EXPECT_TRUE(Entries(capture.work).empty());
+}
+
+// The demo itself, on its own X server, run by a user who cannot write its
+// working directory: it comes up, ends on a close request with 0, and
+// leaves nothing behind.
+TEST(EnvironmentFault, DemoRunsInAReadOnlyWorkingDirectory) {
+    test_support::XServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    TempDir root;
+    const fs::path work = root / "work", temp = root / "tmp";
+    fs::create_directories(work);
+    MakeWritableByAll(temp);
+    fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    RunOptions options;
+    options.set = {{"DISPLAY", server.displayName()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"},
+                   {"TMPDIR", temp.string()}};
+    options.directory = work;
+    options.unprivileged = true;
+    DirectoryWatch workWatch(work), tempWatch(temp);
+    test_support::ChildProcess demo;
+    ASSERT_TRUE(StartProgram(demo, {ProgramPath("cube_demo")}, options, (root / "stderr").string()));
+    const auto window = test_support::FindWindowByTitle(server.display(), "3D Darstellung eine W\xC3\xBCrfels", 30s);
+    ASSERT_TRUE(window.has_value()) << ReadFile(root / "stderr");
+    ASSERT_TRUE(test_support::SendCloseRequest(server.display(), *window));
+    const auto outcome = demo.Wait(30s);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitCode, 0) << ReadFile(root / "stderr");
+    EXPECT_TRUE(workWatch.Created().empty());
+    EXPECT_TRUE(Entries(work).empty());
+    ExpectOneTemporaryClip(tempWatch);
+    EXPECT_TRUE(Entries(temp).empty());
+}
+
+}  // namespace
+}  // namespace hardening
