@@ -92,4 +92,7 @@ struct EngineRecord {
     float TextDepth;
 };
 
-extern EngineRecord EngineState;
+// Never destroyed: every record, and every object a record holds, lives
+// until the process ends and stays reachable to the very end (leak checkers
+// then see process-lifetime objects, not leaks).
+extern EngineRecord& EngineState;

@@ -1,6 +1,18 @@
 #include "engine/core/engine_state.h"
 
-EngineRecord EngineState{};
+namespace {
+
+// Holds the state without a destructor that would end it at exit.
+union EngineStorage {
+    EngineStorage() : state{} {}
+    ~EngineStorage() {}
+    EngineRecord state;
+};
+EngineStorage engineStorage;
+
+}  // namespace
+
+EngineRecord& EngineState = engineStorage.state;
 
 const char* StatusText(StatusCode code) {
     // Windows-1252 texts; \xFC is "ü", \xF6 is "ö".
