@@ -14,20 +14,6 @@ std::uint32_t Touch(const void* data, std::size_t size) {
     return sum;
 }
 
-std::size_t FormatBytes(D3DFORMAT format) {
-    switch (format) {
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8:
-            return 4;
-        case D3DFMT_R5G6B5:
-            return 2;
-        case D3DFMT_A8:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
 UINT ChainLength(UINT width, UINT height) {
     UINT levels = 1;
     for (UINT side = width > height ? width : height; side > 1; side /= 2) ++levels;
@@ -67,7 +53,7 @@ std::string CheckTexture(IDirect3DTexture9* texture, UINT width, UINT height, UI
                    std::to_string(desc.Height) + ", not " + std::to_string(w) + " x " + std::to_string(h);
         D3DLOCKED_RECT locked{};
         if (texture->LockRect(level, &locked, nullptr, 0) != S_OK || !locked.pBits) return "a level that cannot be locked";
-        const std::size_t row = std::size_t(desc.Width) * FormatBytes(desc.Format);
+        const std::size_t row = std::size_t(desc.Width) * TextureFormatBytes(desc.Format);
         for (UINT y = 0; y < desc.Height; ++y)
             Touch(static_cast<const std::uint8_t*>(locked.pBits) + std::size_t(y) * locked.Pitch, row);
         texture->UnlockRect(level);

@@ -57,6 +57,17 @@ enum D3DFORMAT : DWORD {
     D3DFMT_INDEX32 = 102,
 };
 
+// Bytes a texel of a texture format takes; 0 for formats no texture uses.
+constexpr UINT TextureFormatBytes(D3DFORMAT format) {
+    switch (format) {
+        case D3DFMT_A8R8G8B8:
+        case D3DFMT_X8R8G8B8: return 4;
+        case D3DFMT_R5G6B5: return 2;
+        case D3DFMT_A8: return 1;
+        default: return 0;
+    }
+}
+
 enum D3DPOOL : DWORD {
     D3DPOOL_DEFAULT = 0,
     D3DPOOL_MANAGED = 1,

@@ -173,7 +173,7 @@ void FillOpaqueWhite(IDirect3DTexture9* texture) {
         D3DLOCKED_RECT locked{};
         if (texture->GetLevelDesc(level, &desc) != S_OK) continue;
         if (texture->LockRect(level, &locked, nullptr, 0) != S_OK || locked.pBits == nullptr) continue;
-        const UINT bytesPerPixel = desc.Format == D3DFMT_A8 ? 1 : desc.Format == D3DFMT_R5G6B5 ? 2 : 4;
+        const UINT bytesPerPixel = TextureFormatBytes(desc.Format);
         for (UINT y = 0; y < desc.Height; ++y)
             std::memset(static_cast<BYTE*>(locked.pBits) + std::size_t(y) * locked.Pitch, 0xFF,
                         std::size_t(desc.Width) * bytesPerPixel);

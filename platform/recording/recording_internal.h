@@ -32,7 +32,6 @@ struct ResourceCore {
 
 // Bytes per pixel of the texture formats the recording device keeps; 0 for
 // a format it has no textures for.
-UINT TextureFormatBytes(D3DFORMAT format);
 
 class RecordingTexture final : public IDirect3DTexture9 {
 public:

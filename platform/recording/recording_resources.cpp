@@ -27,20 +27,6 @@ unsigned long ResourceCore::Drop(const void* self) {
     return 0;
 }
 
-UINT TextureFormatBytes(D3DFORMAT format) {
-    switch (format) {
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8:
-            return 4;
-        case D3DFMT_R5G6B5:
-            return 2;
-        case D3DFMT_A8:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
 RecordingTexture::RecordingTexture(std::shared_ptr<CallLog> log, RecordingDevice* device, UINT width, UINT height,
                                    UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
     : core{std::move(log), device}, usage_(usage), format_(format), pool_(pool), pixelBytes_(TextureFormatBytes(format)) {
