@@ -15,7 +15,8 @@ EngineStorage engineStorage;
 EngineRecord& EngineState = engineStorage.state;
 
 const char* StatusText(StatusCode code) {
-    // Windows-1252 texts; \xFC is "ü", \xF6 is "ö".
+    // Windows-1252 texts; \374 is "ü", \366 is "ö" (octal, so a following
+    // letter cannot extend the escape).
     static const char* const kTexts[] = {
         "Kein Fehler aufgetreten",
         "#1 Alles Okay",
@@ -31,8 +32,8 @@ const char* StatusText(StatusCode code) {
         "#11 GetDeviceCaps Fehler, Grafikadapter kann kein VERTEXPROCESSING",
         "#12 hwnd ist schon initalisiert",
         "#13 DirectSound kann nicht  initialisiert werden",
-        "#14 Wave Header f\xFCr DirectSound ist fehlerhaft",
-        "#15 Wave Datei f\xFCr DirectSound konnte nicht ge\xF6" "ffnet werden",
+        "#14 Wave Header f\374r DirectSound ist fehlerhaft",
+        "#15 Wave Datei f\374r DirectSound konnte nicht ge\366ffnet werden",
         "#16 Texturshader konnte nicht erstellt werden: \n",
         "#17 Shader konnte nicht erstellt werden: \n",
         "#18 Grafik konnte nicht geladen werden",

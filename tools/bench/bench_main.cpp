@@ -101,7 +101,8 @@ bool ParseInt(const char* text, int low, int high, int* value) {
 }
 
 int ParseOptions(int argc, char** argv, Options* options) {
-    for (int i = 1; i < argc; ++i) {
+    // Every option but --help takes one value: step over both.
+    for (int i = 1; i < argc; i += 2) {
         const std::string name = argv[i];
         if (name == "--help" || name == "-h") {
             std::fputs(kUsage, stdout);
@@ -125,7 +126,6 @@ int ParseOptions(int argc, char** argv, Options* options) {
                          kProgram);
             return 2;
         }
-        ++i;
     }
     return -1;
 }
