@@ -13,6 +13,7 @@
 #include "platform/avifile/avifile_debug.h"
 #include "platform/avifile/frame_decoder.h"
 #include "platform/avifile/riff_reader.h"
+#include "platform/ref_counted.h"
 #include "platform/vfw.h"
 
 #include <fcntl.h>
@@ -34,20 +35,6 @@ namespace {
 
 constexpr std::int64_t kMaxFileBytes = std::int64_t(1) << 30;
 constexpr UINT kWriteModes = 0x0001 | 0x0002 | 0x1000;  // OF_WRITE, OF_READWRITE, OF_CREATE
-
-template <class Interface>
-class RefCounted : public Interface {
-public:
-    unsigned long AddRef() override { return ++references_; }
-    unsigned long Release() override {
-        const unsigned long left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-private:
-    unsigned long references_ = 1;
-};
 
 class FileObject final : public RefCounted<IAVIFile> {
 public:

@@ -7,6 +7,7 @@
 
 #include "platform/d3dx/fvf_layout.h"
 #include "platform/d3dx9.h"
+#include "platform/ref_counted.h"
 
 namespace platform::d3dx {
 namespace {
@@ -33,14 +34,12 @@ private:
     void* data_ = nullptr;
 };
 
-class Mesh final : public ID3DXMesh {
+class Mesh final : public RefCounted<ID3DXMesh> {
 public:
     // Makes the buffers on device; attributes start at 0.
     static HRESULT Create(IDirect3DDevice9* device, DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf,
                           Mesh** mesh);
 
-    unsigned long AddRef() override { return ++refs_; }
-    unsigned long Release() override;
     HRESULT DrawSubset(DWORD attribId) override;
     DWORD GetNumFaces() override { return static_cast<DWORD>(attributes_.size()); }
     DWORD GetNumVertices() override { return numVertices_; }
@@ -60,7 +59,6 @@ private:
     HRESULT CopyVerticesInto(Mesh& target);
     HRESULT CopyIndicesInto(Mesh& target);
 
-    unsigned long refs_ = 1;
     IDirect3DDevice9* device_ = nullptr;  // held: the mesh draws on it
     IDirect3DVertexBuffer9* vertices_ = nullptr;
     IDirect3DIndexBuffer9* indices_ = nullptr;
@@ -105,12 +103,6 @@ Mesh::~Mesh() {
     if (indices_) indices_->Release();
     if (vertices_) vertices_->Release();
     device_->Release();
-}
-
-unsigned long Mesh::Release() {
-    const unsigned long left = --refs_;
-    if (left == 0) delete this;
-    return left;
 }
 
 // Draws each run of consecutive faces that carry attribId. Nothing is set

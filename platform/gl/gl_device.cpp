@@ -114,14 +114,6 @@ GlDevice::~GlDevice() {
     shared_->context = nullptr;
 }
 
-unsigned long GlDevice::AddRef() { return ++refs_; }
-
-unsigned long GlDevice::Release() {
-    unsigned long left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 bool GlDevice::BuildGpuObjects(std::string* error) {
     shared_->cache.Invalidate();
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &shared_->maxTextureSize);

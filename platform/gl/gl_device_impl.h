@@ -13,10 +13,11 @@
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_pipeline.h"
 #include "platform/gl/gl_resources.h"
+#include "platform/ref_counted.h"
 
 namespace platform::gl {
 
-class GlDevice final : public IDirect3DDevice9 {
+class GlDevice final : public RefCounted<IDirect3DDevice9> {
 public:
     // Takes the context (current on this thread); fills in a windowed back
     // buffer size of 0 from the window. D3DERR_NOTAVAILABLE, with the reason
@@ -24,8 +25,6 @@ public:
     static HRESULT Create(std::unique_ptr<GlContext> context, D3DPRESENT_PARAMETERS* params,
                           IDirect3DDevice9** device);
 
-    unsigned long AddRef() override;
-    unsigned long Release() override;
 
     HRESULT TestCooperativeLevel() override;
     HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirtyRegion) override;
@@ -103,7 +102,6 @@ private:
     D3DPRESENT_PARAMETERS params_;
     DeviceState state_;
     unsigned dirty_ = kDirtyAll;
-    unsigned long refs_ = 1;
     bool inScene_ = false;
 
     GlTexture* texture_ = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_device_impl.h"
+#include "platform/ref_counted.h"
 #include "platform/seams.h"
 #include "platform/window.h"
 #include "platform/window/sdl_window.h"
@@ -150,15 +151,8 @@ std::vector<D3DDISPLAYMODE> ModesOf(D3DFORMAT format) {
     return modes;
 }
 
-class GlDirect3D final : public IDirect3D9 {
+class GlDirect3D final : public RefCounted<IDirect3D9> {
 public:
-    unsigned long AddRef() override { return ++refs_; }
-    unsigned long Release() override {
-        unsigned long left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override {
         return adapter == D3DADAPTER_DEFAULT ? static_cast<UINT>(ModesOf(format).size()) : 0;
     }
@@ -237,7 +231,6 @@ public:
     }
 
 private:
-    unsigned long refs_ = 1;
 };
 
 }  // namespace

@@ -89,14 +89,6 @@ GlTexture::~GlTexture() {
     shared_->Unregister(this);
 }
 
-unsigned long GlTexture::AddRef() { return ++refs_; }
-
-unsigned long GlTexture::Release() {
-    unsigned long left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 DWORD GlTexture::GetLevelCount() { return levels_; }
 
 HRESULT GlTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
@@ -280,12 +272,6 @@ HRESULT GlVertexBuffer::Create(std::shared_ptr<DeviceShared> shared, UINT length
 GlVertexBuffer::GlVertexBuffer(std::shared_ptr<DeviceShared> shared, std::vector<std::uint8_t> bytes, bool dynamic)
     : store_(std::move(shared), std::move(bytes), dynamic) {}
 
-unsigned long GlVertexBuffer::AddRef() { return ++refs_; }
-unsigned long GlVertexBuffer::Release() {
-    unsigned long left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
 HRESULT GlVertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags) {
     return store_.Lock(offset, size, data, flags);
 }
@@ -312,12 +298,6 @@ GlIndexBuffer::GlIndexBuffer(std::shared_ptr<DeviceShared> shared, std::vector<s
                              D3DFORMAT format)
     : format_(format), store_(std::move(shared), std::move(bytes), dynamic) {}
 
-unsigned long GlIndexBuffer::AddRef() { return ++refs_; }
-unsigned long GlIndexBuffer::Release() {
-    unsigned long left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
 HRESULT GlIndexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags) {
     return store_.Lock(offset, size, data, flags);
 }

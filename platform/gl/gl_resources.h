@@ -16,6 +16,7 @@
 #include "platform/gl/gl_device.h"
 #include "platform/gl/gl_objects.h"
 #include "platform/gl/gl_state_cache.h"
+#include "platform/ref_counted.h"
 
 namespace platform::gl {
 
@@ -48,15 +49,13 @@ struct DeviceShared {
     void Unregister(GpuResource* resource);
 };
 
-class GlTexture final : public IDirect3DTexture9, private GpuResource {
+class GlTexture final : public RefCounted<IDirect3DTexture9>, private GpuResource {
 public:
     // Validates the arguments as CreateTexture does; S_OK and *texture set, or
     // an error and *texture untouched.
     static HRESULT Create(std::shared_ptr<DeviceShared> shared, UINT width, UINT height, UINT levels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
 
-    unsigned long AddRef() override;
-    unsigned long Release() override;
     DWORD GetLevelCount() override;
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
@@ -80,7 +79,6 @@ private:
     void RegenerateMips();
 
     std::shared_ptr<DeviceShared> shared_;
-    unsigned long refs_ = 1;
     UINT width_, height_, levels_;
     DWORD usage_;
     D3DFORMAT format_;
@@ -123,13 +121,11 @@ private:
     BufferName name_;
 };
 
-class GlVertexBuffer final : public IDirect3DVertexBuffer9 {
+class GlVertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
 public:
     static HRESULT Create(std::shared_ptr<DeviceShared> shared, UINT length, DWORD usage,
                           IDirect3DVertexBuffer9** buffer);
 
-    unsigned long AddRef() override;
-    unsigned long Release() override;
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
     HRESULT Unlock() override;
     UINT GetSize() override;
@@ -141,17 +137,14 @@ private:
     GlVertexBuffer(std::shared_ptr<DeviceShared> shared, std::vector<std::uint8_t> bytes, bool dynamic);
     ~GlVertexBuffer() = default;
 
-    unsigned long refs_ = 1;
     BufferStore store_;
 };
 
-class GlIndexBuffer final : public IDirect3DIndexBuffer9 {
+class GlIndexBuffer final : public RefCounted<IDirect3DIndexBuffer9> {
 public:
     static HRESULT Create(std::shared_ptr<DeviceShared> shared, UINT length, DWORD usage, D3DFORMAT format,
                           IDirect3DIndexBuffer9** buffer);
 
-    unsigned long AddRef() override;
-    unsigned long Release() override;
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
     HRESULT Unlock() override;
     UINT GetSize() override;
@@ -172,7 +165,6 @@ private:
                   D3DFORMAT format);
     ~GlIndexBuffer() = default;
 
-    unsigned long refs_ = 1;
     D3DFORMAT format_;
     BufferStore store_;
     bool wholeRangeKnown_ = false;

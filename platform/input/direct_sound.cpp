@@ -1,6 +1,6 @@
 // The sound object: present when SDL has an audio output device.
 #include "platform/dsound.h"
-#include "platform/input/ref_counted.h"
+#include "platform/input/sdl_subsystem.h"
 #include "platform/seams.h"
 
 namespace platform::input {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/input/ref_counted.h"
+#include "platform/input/sdl_subsystem.h"
 #include "platform/seams.h"
 
 namespace platform::input {

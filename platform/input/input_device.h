@@ -18,7 +18,7 @@
 #pragma once
 
 #include "platform/dinput.h"
-#include "platform/input/ref_counted.h"
+#include "platform/input/sdl_subsystem.h"
 
 namespace platform::input {
 

@@ -105,14 +105,6 @@ void Rebind(Interface*& slot, Interface* next) {
 RecordingDirect3D::RecordingDirect3D(std::shared_ptr<CallLog> log, Direct3DScript script)
     : log_(std::move(log)), script_(std::move(script)) {}
 
-unsigned long RecordingDirect3D::AddRef() { return ++refs_; }
-
-unsigned long RecordingDirect3D::Release() {
-    const unsigned long left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 UINT RecordingDirect3D::GetAdapterModeCount(UINT adapter, D3DFORMAT format) {
     if (adapter != D3DADAPTER_DEFAULT) return 0;
     return static_cast<UINT>(std::count_if(script_.modes.begin(), script_.modes.end(),

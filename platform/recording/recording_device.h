@@ -39,6 +39,7 @@
 
 #include "platform/d3d9.h"
 #include "platform/d3dx9.h"
+#include "platform/ref_counted.h"
 
 namespace platform::recording {
 
@@ -84,12 +85,10 @@ std::string Format(const D3DPRESENT_PARAMETERS& params);
 class RecordingDevice;
 struct ResourceCore;
 
-class RecordingDirect3D final : public IDirect3D9 {
+class RecordingDirect3D final : public RefCounted<IDirect3D9> {
 public:
     RecordingDirect3D(std::shared_ptr<CallLog> log, Direct3DScript script);
 
-    unsigned long AddRef() override;
-    unsigned long Release() override;
     UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) override;
     HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3DDISPLAYMODE* displayMode) override;
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* displayMode) override;
@@ -106,7 +105,6 @@ public:
 private:
     std::shared_ptr<CallLog> log_;
     Direct3DScript script_;
-    unsigned long refs_ = 1;
 };
 
 class RecordingDevice final : public IDirect3DDevice9 {

@@ -25,14 +25,6 @@ bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 Font::Font(IDirect3DDevice9* device, const D3DXFONT_DESCA& desc, std::unique_ptr<FontFace> face)
     : device_(ComRef<IDirect3DDevice9>::Share(device)), desc_(desc), face_(std::move(face)), atlas_(device) {}
 
-unsigned long Font::AddRef() { return ++refs_; }
-
-unsigned long Font::Release() {
-    const unsigned long left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT Font::GetDescA(D3DXFONT_DESCA* desc) {
     if (desc == nullptr) return D3DERR_INVALIDCALL;
     *desc = desc_;

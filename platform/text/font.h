@@ -28,19 +28,17 @@
 #include <vector>
 
 #include "platform/d3dx9.h"
-#include "platform/text/com_ref.h"
+#include "platform/ref_counted.h"
 #include "platform/text/face_lookup.h"
 #include "platform/text/font_face.h"
 #include "platform/text/glyph_atlas.h"
 
 namespace platform::text {
 
-class Font final : public ID3DXFont {
+class Font final : public RefCounted<ID3DXFont> {
 public:
     Font(IDirect3DDevice9* device, const D3DXFONT_DESCA& desc, std::unique_ptr<FontFace> face);
 
-    unsigned long AddRef() override;
-    unsigned long Release() override;
     INT DrawTextA(ID3DXSprite* sprite, LPCSTR text, INT count, RECT* rect, DWORD format, D3DCOLOR color) override;
     HRESULT GetDescA(D3DXFONT_DESCA* desc) override;
     HRESULT OnLostDevice() override;
@@ -78,7 +76,6 @@ private:
     GlyphAtlas atlas_;
     std::unordered_map<char32_t, Glyph> glyphs_;
     ComRef<ID3DXSprite> ownSprite_;
-    unsigned long refs_ = 1;
 };
 
 // D3DXCreateFontIndirectA with the fontconfig configuration to choose faces

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/d3d9.h"
-#include "platform/text/com_ref.h"
+#include "platform/ref_counted.h"
 
 namespace platform::text {
 

@@ -84,14 +84,6 @@ Sprite::~Sprite() {
     if (begun_) End();
 }
 
-unsigned long Sprite::AddRef() { return ++refs_; }
-
-unsigned long Sprite::Release() {
-    const unsigned long left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT Sprite::Begin(DWORD flags) {
     if (begun_) return D3DERR_INVALIDCALL;
     if (!(flags & D3DXSPRITE_DONOTSAVESTATE)) SaveStates(flags);

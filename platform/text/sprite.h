@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/d3dx9.h"
-#include "platform/text/com_ref.h"
+#include "platform/ref_counted.h"
 
 namespace platform::text {
 
@@ -42,13 +42,11 @@ static_assert(sizeof(SpriteVertex) == 28, "XYZRHW | DIFFUSE | TEX1 is 28 bytes")
 
 constexpr DWORD kSpriteFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-class Sprite final : public ID3DXSprite {
+class Sprite final : public RefCounted<ID3DXSprite> {
 public:
     explicit Sprite(IDirect3DDevice9* device);
     ~Sprite() override;
 
-    unsigned long AddRef() override;
-    unsigned long Release() override;
     HRESULT Begin(DWORD flags) override;
     HRESULT SetTransform(const D3DXMATRIX* transform) override;
     HRESULT GetTransform(D3DXMATRIX* transform) override;
@@ -76,7 +74,6 @@ private:
     void DrawQueue();
 
     ComRef<IDirect3DDevice9> device_;
-    unsigned long refs_ = 1;
     D3DXMATRIX transform_{};
     bool begun_ = false;
     std::vector<Quad> queue_;

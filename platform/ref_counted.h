@@ -1,14 +1,35 @@
-// An owning pointer to a reference-counted platform object.
-//
-// Holds one reference and releases it when it goes. Adopt() takes over a
-// reference the caller already owns (what Create* hands out); Share() adds
-// one of its own. Not thread-safe, like the objects it holds.
+// Reference counting for the platform's objects, and an owning pointer to
+// them. Not thread-safe, like the objects themselves.
 #pragma once
 
 #include <utility>
 
-namespace platform::text {
+namespace platform {
 
+// Implements IUnknown's counting for one interface: an object starts with
+// one reference, held by whoever created it, and deletes itself when the
+// last one is released.
+template <class Interface>
+class RefCounted : public Interface {
+public:
+    RefCounted() = default;
+    RefCounted(const RefCounted&) = delete;
+    RefCounted& operator=(const RefCounted&) = delete;
+
+    unsigned long AddRef() override { return ++references_; }
+    unsigned long Release() override {
+        const unsigned long left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    unsigned long references_ = 1;
+};
+
+// Holds one reference and releases it when it goes. Adopt() takes over a
+// reference the caller already owns (what Create* hands out); Share() adds
+// one of its own.
 template <class T>
 class ComRef {
 public:
@@ -52,4 +73,4 @@ private:
     T* ptr_ = nullptr;
 };
 
-}  // namespace platform::text
+}  // namespace platform
