@@ -1,12 +1,12 @@
-// Per-vertex normals from a mesh's faces, and the bounding box of a vertex
-// array.
+// Per-vertex normals from a mesh's faces, the bounding box of a vertex
+// array, and the size of a vertex format.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "platform/d3dx/fvf_layout.h"
 #include "platform/d3dx9.h"
+#include "platform/fvf_layout.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ std::vector<std::uint32_t> ReadIndices(IDirect3DIndexBuffer9* buffer, std::size_
 // face's angle at that vertex, so a vertex's normal does not depend on how
 // the faces around it happen to be split. Faces share a normal only through
 // a shared vertex index.
-void AccumulateNormals(BYTE* vertices, const platform::d3dx::FvfLayout& layout, DWORD numVertices,
+void AccumulateNormals(BYTE* vertices, const platform::FvfLayout& layout, DWORD numVertices,
                        const std::vector<std::uint32_t>& indices) {
     std::vector<Vec> sums(numVertices);
     auto position = [&](std::uint32_t v) { return ReadVec(vertices + std::size_t{v} * layout.size + layout.position); };
@@ -94,8 +94,8 @@ void AccumulateNormals(BYTE* vertices, const platform::d3dx::FvfLayout& layout, 
 // index, never by position alone, so hard edges (the box) stay hard.
 HRESULT D3DXComputeNormals(ID3DXMesh* mesh, const DWORD*) {
     if (!mesh) return D3DERR_INVALIDCALL;
-    platform::d3dx::FvfLayout layout;
-    if (!platform::d3dx::DescribeFvf(mesh->GetFVF(), &layout) || layout.normal < 0 || layout.position < 0)
+    platform::FvfLayout layout;
+    if (!platform::DescribeFvf(mesh->GetFVF(), &layout) || layout.normal < 0 || layout.position < 0)
         return D3DERR_INVALIDCALL;
     const DWORD numVertices = mesh->GetNumVertices();
 
@@ -136,4 +136,10 @@ HRESULT D3DXComputeBoundingBox(const D3DXVECTOR3* firstPosition, DWORD numVertic
     *min = D3DXVECTOR3(lo[0], lo[1], lo[2]);
     *max = D3DXVECTOR3(hi[0], hi[1], hi[2]);
     return S_OK;
+}
+
+UINT D3DXGetFVFVertexSize(DWORD fvf) {
+    platform::FvfLayout layout;
+    platform::DescribeFvf(fvf, &layout);
+    return layout.size;
 }

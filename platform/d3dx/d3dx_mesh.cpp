@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d3dx/fvf_layout.h"
 #include "platform/d3dx9.h"
+#include "platform/fvf_layout.h"
 #include "platform/ref_counted.h"
 
 namespace platform::d3dx {

@@ -451,7 +451,7 @@ bool GlDevice::BeginGpuDraw() {
     return true;
 }
 
-bool GlDevice::PrepareDraw(const FvfLayout& layout) {
+bool GlDevice::PrepareDraw(const VertexLayout& layout) {
     GLuint texture = texture_ ? texture_->Name() : 0;
     if (!pipeline_.Prepare(state_, dirty_, layout, texture, backBuffer_.Height())) return false;
     dirty_ = 0;
@@ -517,7 +517,7 @@ HRESULT GlDevice::EndScene() {
 HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT, UINT, UINT startIndex,
                                        UINT primitiveCount) {
     if (!IsTriangleType(type) || !stream_ || !indices_) return D3DERR_INVALIDCALL;
-    FvfLayout layout = ParseFvf(state_.fvf);
+    VertexLayout layout = ParseFvf(state_.fvf);
     UINT stride = streamStride_ ? streamStride_ : layout.size;
     if (!layout.valid || stride < layout.size) return D3DERR_INVALIDCALL;
     if (primitiveCount == 0) return S_OK;
@@ -552,7 +552,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
 
 HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
                                   UINT vertexStride) {
-    FvfLayout layout = ParseFvf(state_.fvf);
+    VertexLayout layout = ParseFvf(state_.fvf);
     if (!IsTriangleType(type) || !vertexData || !layout.valid || vertexStride < layout.size)
         return D3DERR_INVALIDCALL;
     std::uint64_t vertexCount = VertexCountOf(type, primitiveCount);

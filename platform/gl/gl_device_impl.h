@@ -89,7 +89,7 @@ private:
     // buffer bound.
     bool BeginGpuDraw();
     // Brings the pipeline up to date for a draw; false when it cannot draw.
-    bool PrepareDraw(const FvfLayout& layout);
+    bool PrepareDraw(const VertexLayout& layout);
     void ApplySwapInterval();
     void UnbindResources();
     void RestoreDefaultState();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/d3d9_defaults.h"
+#include "platform/fvf_layout.h"
 #include "platform/gl/gl_enums.h"
 
 namespace platform::gl {
@@ -94,52 +95,22 @@ unsigned DirtyBitsOfRenderState(DWORD state) {
 
 // -------------------------------------------------------- vertex formats
 
-namespace {
-
-constexpr DWORD kFvfPointSize = 0x020;
-
-int TexCoordComponents(DWORD fvf, DWORD set) {
-    switch ((fvf >> (16 + 2 * set)) & 3u) {
-    case 0: return 2;
-    case 1: return 3;
-    case 2: return 4;
-    default: return 1;
-    }
-}
-
-}  // namespace
-
-FvfLayout ParseFvf(DWORD fvf) {
-    FvfLayout layout;
-    DWORD position = fvf & D3DFVF_POSITION_MASK;
-    if (position == D3DFVF_XYZ) {
-        layout.size = 12;
-    } else if (position == D3DFVF_XYZRHW) {
-        layout.size = 16;
-        layout.pretransformed = true;
-    } else {
-        return layout;  // blend weights and XYZW are not supported
-    }
-    auto take = [&layout](UINT bytes) {
-        int offset = static_cast<int>(layout.size);
-        layout.size += bytes;
-        return offset;
-    };
-    if (fvf & D3DFVF_NORMAL) layout.normal = take(12);
-    if (fvf & kFvfPointSize) take(4);
-    if (fvf & D3DFVF_DIFFUSE) layout.diffuse = take(4);
-    if (fvf & D3DFVF_SPECULAR) layout.specular = take(4);
-    DWORD sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
-    if (sets > 8) return layout;
-    for (DWORD set = 0; set < sets; ++set) {
-        int components = TexCoordComponents(fvf, set);
-        int offset = take(static_cast<UINT>(components) * 4);
-        if (set == 0) {
-            layout.texCoord = offset;
-            layout.texCoordComponents = components;
-        }
-    }
+VertexLayout ParseFvf(DWORD fvf) {
+    VertexLayout layout;
+    FvfLayout members;
+    const DWORD position = fvf & D3DFVF_POSITION_MASK;
+    // Blend weights and XYZW positions are not drawn.
+    if (!DescribeFvf(fvf, &members) || (position != D3DFVF_XYZ && position != D3DFVF_XYZRHW)) return layout;
     layout.valid = true;
+    layout.pretransformed = position == D3DFVF_XYZRHW;
+    layout.size = members.size;
+    layout.normal = members.normal;
+    layout.diffuse = members.diffuse;
+    layout.specular = members.specular;
+    if (members.texCount > 0) {
+        layout.texCoord = members.tex[0];
+        layout.texCoordComponents = static_cast<int>(members.texBytes[0] / 4);
+    }
     return layout;
 }
 
@@ -204,7 +175,7 @@ std::array<float, 3> Normalized(std::array<float, 3> v) {
     return v;
 }
 
-std::int32_t MaterialSource(DWORD source, bool colorVertex, const FvfLayout& layout) {
+std::int32_t MaterialSource(DWORD source, bool colorVertex, const VertexLayout& layout) {
     if (!colorVertex) return D3DMCS_MATERIAL;
     // A vertex colour the format lacks falls back to the material.
     if (source == D3DMCS_COLOR1 && layout.diffuse >= 0) return D3DMCS_COLOR1;
@@ -241,7 +212,7 @@ bool ReadsTexture(std::uint8_t arg1, std::uint8_t arg2) { return arg1 == D3DTA_T
 
 }  // namespace
 
-ProgramKey MakeProgramKey(const DeviceState& state, const FvfLayout& layout, bool textureBound) {
+ProgramKey MakeProgramKey(const DeviceState& state, const VertexLayout& layout, bool textureBound) {
     const auto& render = state.render;
     const auto& stage = state.stage[0];
     ProgramKey key;
@@ -320,7 +291,7 @@ void Pipeline::Drop(bool contextAlive) {
     streamCapacity_ = streamCursor_ = 0;
 }
 
-bool Pipeline::Prepare(const DeviceState& state, unsigned dirty, const FvfLayout& layout, GLuint texture,
+bool Pipeline::Prepare(const DeviceState& state, unsigned dirty, const VertexLayout& layout, GLuint texture,
                        UINT renderTargetHeight) {
     GlStateCache& cache = shared_.cache;
     std::string error;
@@ -426,7 +397,7 @@ void Pipeline::ApplyLights(const DeviceState& state) {
     program_->Set(Uniform::LightSpot, spot.data());
 }
 
-void Pipeline::ApplyMaterial(const DeviceState& state, const FvfLayout& layout) {
+void Pipeline::ApplyMaterial(const DeviceState& state, const VertexLayout& layout) {
     const auto& render = state.render;
     bool colorVertex = render[D3DRS_COLORVERTEX] != FALSE;
     std::int32_t sources[4] = {
@@ -472,7 +443,7 @@ void Pipeline::SetSamplerParameter(std::size_t slot, GLenum name, GLint value) {
     ++shared_.counters.stateChanges;
 }
 
-void Pipeline::BindVertices(GLuint buffer, std::size_t offset, UINT stride, DWORD fvf, const FvfLayout& layout) {
+void Pipeline::BindVertices(GLuint buffer, std::size_t offset, UINT stride, DWORD fvf, const VertexLayout& layout) {
     GlStateCache& cache = shared_.cache;
     if (!cache.ChangeVertexSource(VertexSource{buffer, offset, stride, fvf})) return;
     cache.BindArrayBuffer(buffer);
@@ -519,7 +490,7 @@ void Pipeline::BindVertices(GLuint buffer, std::size_t offset, UINT stride, DWOR
 }
 
 GLint Pipeline::StreamVertices(const void* data, std::size_t bytes, UINT stride, DWORD fvf,
-                               const FvfLayout& layout) {
+                               const VertexLayout& layout) {
     GlStateCache& cache = shared_.cache;
     cache.BindArrayBuffer(stream_.Get());
     // Vertices start on a multiple of the stride, so one attribute setup per

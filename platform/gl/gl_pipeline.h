@@ -65,8 +65,9 @@ enum DirtyBits : unsigned {
 };
 unsigned DirtyBitsOfRenderState(DWORD state);
 
-// Where each element of an FVF vertex sits. Offsets are -1 when absent.
-struct FvfLayout {
+// What a draw reads from an FVF vertex: offsets (-1 when absent) and the
+// first texture coordinate set. Valid for XYZ and XYZRHW positions only.
+struct VertexLayout {
     bool valid = false;
     bool pretransformed = false;
     UINT size = 0;
@@ -76,11 +77,11 @@ struct FvfLayout {
     int texCoord = -1;
     int texCoordComponents = 0;
 };
-FvfLayout ParseFvf(DWORD fvf);
+VertexLayout ParseFvf(DWORD fvf);
 
 // The program variant a draw needs: the state's switches that change the
 // picture for this vertex layout, with a texture bound or not.
-ProgramKey MakeProgramKey(const DeviceState& state, const FvfLayout& layout, bool textureBound);
+ProgramKey MakeProgramKey(const DeviceState& state, const VertexLayout& layout, bool textureBound);
 
 // Row-vector products: a is applied first.
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
@@ -100,20 +101,20 @@ public:
     // renderTargetHeight turns Direct3D's top-left viewport origin into GL's
     // bottom-left one. False when the variant cannot be built: the draw must
     // not go ahead.
-    bool Prepare(const DeviceState& state, unsigned dirty, const FvfLayout& layout, GLuint texture,
+    bool Prepare(const DeviceState& state, unsigned dirty, const VertexLayout& layout, GLuint texture,
                  UINT renderTargetHeight);
     // Points the vertex attributes at a vertex buffer.
-    void BindVertices(GLuint buffer, std::size_t offset, UINT stride, DWORD fvf, const FvfLayout& layout);
+    void BindVertices(GLuint buffer, std::size_t offset, UINT stride, DWORD fvf, const VertexLayout& layout);
     // Copies caller vertices into the streaming buffer and points the
     // attributes at them; returns the index of the first copied vertex.
-    GLint StreamVertices(const void* data, std::size_t bytes, UINT stride, DWORD fvf, const FvfLayout& layout);
+    GLint StreamVertices(const void* data, std::size_t bytes, UINT stride, DWORD fvf, const VertexLayout& layout);
 
 private:
     void ApplyRaster(const DeviceState& state);
     void ApplyViewport(const DeviceState& state, UINT renderTargetHeight);
     void ApplyTransforms(const DeviceState& state);
     void ApplyLights(const DeviceState& state);
-    void ApplyMaterial(const DeviceState& state, const FvfLayout& layout);
+    void ApplyMaterial(const DeviceState& state, const VertexLayout& layout);
     void ApplyShading(const DeviceState& state);
     void ApplySampler(const DeviceState& state);
     void SetSamplerParameter(std::size_t slot, GLenum name, GLint value);
