@@ -31,17 +31,6 @@ constexpr LoaderCall kCalls[] = {
     {"alpha", D3DX_DEFAULT, D3DX_DEFAULT, 3, D3DFMT_A8, D3DX_FILTER_POINT, D3DX_FILTER_NONE, 0xFFFFFFFFu},
 };
 
-D3DPRESENT_PARAMETERS WindowedParams() {
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = 640;
-    params.BackBufferHeight = 480;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    params.Windowed = TRUE;
-    return params;
-}
-
 // The picture's size as its header gives it; 0 x 0 when there is no header.
 void HeaderSize(Bytes bytes, UINT* width, UINT* height) {
     *width = *height = 0;
@@ -77,7 +66,7 @@ std::string Load(IDirect3DDevice9* device, Bytes bytes, const LoaderCall& call) 
 
 std::string FeedPackedDib(Bytes bytes) {
     auto log = std::make_shared<platform::recording::CallLog>();
-    auto* device = new platform::recording::RecordingDevice(log, WindowedParams());
+    auto* device = new platform::recording::RecordingDevice(log, platform::recording::WindowedParams());
     std::string problem;
     for (const LoaderCall& call : kCalls) {
         problem = Load(device, bytes, call);

@@ -32,13 +32,7 @@ struct VideoEngine {
         platform::SetModuleLoader(&LinkedAviLoader());
         ok = InitEngine() == StatusOk;
         if (!ok) return;
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = 640;
-        params.BackBufferHeight = 480;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
-        params.Windowed = TRUE;
-        EngineState.Device = new platform::recording::RecordingDevice(log, params);
+        EngineState.Device = new platform::recording::RecordingDevice(log, platform::recording::WindowedParams());
         handle = AddTexture(0, 0);
         ok = handle != 0 && Record().texture != nullptr;
         if (!ok) return;

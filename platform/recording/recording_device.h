@@ -43,6 +43,21 @@
 
 namespace platform::recording {
 
+// The 640 x 480 windowed back buffer the tests and fuzz entries start their
+// recording devices with; depth selects the automatic 16-bit depth buffer.
+inline D3DPRESENT_PARAMETERS WindowedParams(bool depth = true) {
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferWidth = 640;
+    params.BackBufferHeight = 480;
+    params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params.BackBufferCount = 1;
+    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    params.Windowed = TRUE;
+    params.EnableAutoDepthStencil = depth ? TRUE : FALSE;
+    params.AutoDepthStencilFormat = D3DFMT_D16;
+    return params;
+}
+
 struct CallLog {
     std::vector<std::string> calls;
 

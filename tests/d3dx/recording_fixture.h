@@ -13,19 +13,7 @@ namespace d3dx_test {
 
 using platform::recording::CallLog;
 using platform::recording::RecordingDevice;
-
-inline D3DPRESENT_PARAMETERS WindowedParams(bool depth = true) {
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = 640;
-    params.BackBufferHeight = 480;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    params.Windowed = TRUE;
-    params.EnableAutoDepthStencil = depth ? TRUE : FALSE;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
-    return params;
-}
+using platform::recording::WindowedParams;
 
 class RecordingDeviceTest : public ::testing::Test {
 protected:

@@ -11,16 +11,7 @@ namespace text_test {
 
 inline platform::recording::RecordingDevice* MakeRecordingDevice(
     const std::shared_ptr<platform::recording::CallLog>& log) {
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = 640;
-    params.BackBufferHeight = 480;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    params.Windowed = TRUE;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
-    return new platform::recording::RecordingDevice(log, params);
+    return new platform::recording::RecordingDevice(log, platform::recording::WindowedParams());
 }
 
 struct DeviceState {

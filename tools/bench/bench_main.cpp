@@ -274,18 +274,21 @@ std::vector<int> DemoFrameSchedule(int length, int passes) {
     return frames;
 }
 
+// Makes a managed texture from a DIB the way the engine's video step does,
+// and releases it.
+void UploadTexture(const std::vector<std::uint8_t>& dib) {
+    IDirect3DTexture9* texture = nullptr;
+    if (D3DXCreateTextureFromFileInMemoryEx(EngineState.Device, dib.data(), UINT(dib.size()), D3DX_DEFAULT,
+                                            D3DX_DEFAULT, 1, 0, D3DFMT_R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
+                                            D3DX_DEFAULT, 0, nullptr, nullptr, &texture) == S_OK &&
+        texture)
+        texture->Release();
+}
+
 // Seconds for one 128 x 128 managed texture made from a DIB (and released).
 double TextureUploadSeconds(const std::vector<std::uint8_t>& dib, int repeats) {
     const Clock::time_point start = Clock::now();
-    for (int i = 0; i < repeats; ++i) {
-        IDirect3DTexture9* texture = nullptr;
-        if (D3DXCreateTextureFromFileInMemoryEx(EngineState.Device, dib.data(), UINT(dib.size()), D3DX_DEFAULT,
-                                                D3DX_DEFAULT, 1, 0, D3DFMT_R8G8B8, D3DPOOL_MANAGED,
-                                                D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr,
-                                                &texture) == S_OK &&
-            texture)
-            texture->Release();
-    }
+    for (int i = 0; i < repeats; ++i) UploadTexture(dib);
     return Seconds(Clock::now() - start) / repeats;
 }
 
@@ -312,13 +315,7 @@ double FreshDecoderSeconds(const bench::ClipPackets& clip, const std::vector<int
         for (int i = clip.KeyFrameAtOrBefore(n); i <= n; ++i, ++decoded) decoder.Decode(clip.Packet(i));
         decoder.Decode(nullptr);
         if (!bench::PictureToDib(decoder.Picture(), &dib)) continue;
-        IDirect3DTexture9* texture = nullptr;
-        if (D3DXCreateTextureFromFileInMemoryEx(EngineState.Device, dib.data(), UINT(dib.size()), D3DX_DEFAULT,
-                                                D3DX_DEFAULT, 1, 0, D3DFMT_R8G8B8, D3DPOOL_MANAGED,
-                                                D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr,
-                                                &texture) == S_OK &&
-            texture)
-            texture->Release();
+        UploadTexture(dib);
     }
     *decodesPerPass = double(decoded) / double(frames.size());
     return Seconds(Clock::now() - start) / double(frames.size());
