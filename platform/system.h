@@ -14,10 +14,13 @@ void Sleep(DWORD milliseconds);
 // GetModuleHandleA(nullptr): the program itself.
 HMODULE GetModuleHandleA(LPCSTR name);
 
-// Loads a module by its Windows file name, from the program's own directory
-// only: the name is lower-cased and ".dll" becomes ".so" ("AVIFIL32.DLL" ->
-// <program dir>/avifil32.so). Names with a path are refused. Returns null
-// when the module cannot be loaded. Goes through the installed loader.
+// Loads a module by its Windows file name, from the program's own module
+// directory only: the name is lower-cased and ".dll" becomes ".so"
+// ("AVIFIL32.DLL" -> <program dir>/../lib/cube-demo/avifil32.so when
+// installed, <program dir>/avifil32.so in the build tree); never from the
+// working directory or LD_LIBRARY_PATH. Names with a path are refused.
+// Returns null when the module cannot be loaded. Goes through the installed
+// loader.
 HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);

@@ -41,10 +41,20 @@ std::string ModuleFileName(const char* windowsName) {
     return name;
 }
 
+std::string ModulePath(const std::string& programDirectory, const std::string& name) {
+    // Installed: bin/program and lib/cube-demo/module (the relative path comes
+    // from the install layout). In the build tree: both in one directory.
+    const std::string installed = programDirectory + "/" CUBE_MODULE_DIR_FROM_PROGRAM "/" + name;
+    if (access(installed.c_str(), F_OK) == 0) return installed;
+    return programDirectory + "/" + name;
+}
+
 HMODULE LoadProgramModule(LPCSTR fileName) {
     const std::string name = ModuleFileName(fileName);
     if (name.empty()) return nullptr;
-    const std::string path = std::string(ProgramDirectory()) + "/" + name;
+    // A path with a slash: dlopen takes it as it is and never searches
+    // LD_LIBRARY_PATH or the working directory.
+    const std::string path = ModulePath(ProgramDirectory(), name);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     return reinterpret_cast<HMODULE>(handle);
 }

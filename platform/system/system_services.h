@@ -18,4 +18,9 @@ BOOL FreeProgramModule(HMODULE module);
 // ".dll" replaced by ".so". Empty when the name carries a path or is unusable.
 std::string ModuleFileName(const char* windowsName);
 
+// Where a module of that file name is loaded from: the installed module
+// directory relative to the program's (lib/cube-demo beside bin/) when the
+// file is there, else the program's own directory (the build tree).
+std::string ModulePath(const std::string& programDirectory, const std::string& name);
+
 }  // namespace platform::system

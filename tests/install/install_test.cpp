@@ -1,0 +1,215 @@
+// The programs as users get them: installed by `cmake --install` (with
+// DESTDIR and --prefix) and unpacked from the Debian package, each run where
+// the source and build trees cannot be seen. They run inside a private mount
+// namespace with an empty file system mounted over both trees, so anything
+// that still reached into them (a module path, an RPATH, a clip file) fails.
+// cube_capture runs headless from an unrelated directory; cube_demo runs on
+// the test's own Xvfb.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/hardening/program_run.h"
+#include "tests/support/x11_helpers.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using hardening::ProgramRun;
+using hardening::RunOptions;
+using hardening::TempDir;
+
+const std::string kTitle = "3D Darstellung eine W\xC3\xBCrfels";  // UTF-8
+const std::vector<std::string> kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "SDL_VIDEODRIVER"};
+
+// Runs a tool of the build (cmake, cpack, dpkg-deb) and fails the test with
+// what it said when it does not succeed.
+bool RunTool(const std::vector<std::string>& argv, const RunOptions& options = {}) {
+    const ProgramRun run = hardening::RunProgram(argv, options);
+    EXPECT_TRUE(run.ok()) << argv[0] << " " << argv[1] << ": " << run.errors;
+    return run.ok();
+}
+
+// The command that runs argv with the source and build trees hidden: a new
+// mount namespace (as root, or as a user through a user namespace) with an
+// empty tmpfs over each tree. Exit 125: a tree could not be hidden.
+std::vector<std::string> Hidden(const std::vector<std::string>& argv) {
+    std::vector<std::string> command{"unshare", "--mount"};
+    if (geteuid() != 0) command.push_back("--map-root-user");
+    command.insert(command.end(),
+                   {"/bin/sh", "-c",
+                    "for tree in \"$0\" \"$1\"; do mount -t tmpfs tmpfs \"$tree\" || exit 125; done; "
+                    "[ ! -e \"$0/CMakeCache.txt\" ] || exit 125; shift; exec \"$@\"",
+                    CUBE_BUILD_DIR, CUBE_SOURCE_DIR});
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
+bool CanHideTrees() {
+    static const bool can = hardening::RunProgram(Hidden({"true"}), {}).ok();
+    return can;
+}
+
+// What every installed tree must hold, relative to its prefix. The module
+// directory follows the install layout of the build (lib/ or a multiarch
+// lib/<triplet>/ under /usr).
+const std::vector<std::string> kInstalledFiles{
+    "bin/cube_demo",
+    "bin/cube_capture",
+    CUBE_MODULE_DIR "/avifil32.so",
+    "share/applications/cube-demo.desktop",
+    "share/icons/hicolor/48x48/apps/cube-demo.png",
+    "share/icons/hicolor/256x256/apps/cube-demo.png",
+    "share/man/man1/cube_demo.1.gz",
+    "share/man/man1/cube_capture.1.gz",
+    "share/doc/cube-demo/copyright",
+};
+
+void ExpectInstalledFiles(const fs::path& prefix) {
+    for (const std::string& file : kInstalledFiles) EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+    EXPECT_FALSE(fs::exists(prefix / "bin/cube_bench"));  // the benchmark stays with the developers
+}
+
+// cube_capture from <prefix>/bin, run from a directory of its own with no
+// display: three passes of a still cube, so the pictures differ only where
+// the clip plays, which needs the installed module.
+void ExpectCaptureWorks(const fs::path& prefix) {
+    TempDir scratch;
+    const fs::path work = scratch / "work";
+    fs::create_directories(work);
+    RunOptions options;
+    options.unset = kNoDisplay;
+    options.set = {{"SDL_AUDIODRIVER", "dummy"}};
+    options.directory = work;
+    const ProgramRun run = hardening::RunProgram(
+        Hidden({(prefix / "bin/cube_capture").string(), "--frames", "3", "--fixed-step", "0", "--out", "shots"}),
+        options);
+    ASSERT_TRUE(run.ok()) << "exit " << run.outcome.exitCode << ": " << run.errors;
+    EXPECT_EQ(run.errors.find("cannot be played"), std::string::npos) << run.errors;
+    const std::string first = hardening::ReadFile(work / "shots/pass-000001.png");
+    const std::string third = hardening::ReadFile(work / "shots/pass-000003.png");
+    EXPECT_EQ(first.compare(0, 4, "\x89PNG"), 0);
+    EXPECT_NE(first, third) << "the clip does not play: the module was not found";
+    EXPECT_EQ(hardening::Entries(work), std::vector<std::string>{"shots"});  // the clip file is gone
+}
+
+// Whether the process has the module mapped, as /proc shows it.
+bool ModuleLoaded(pid_t pid, const fs::path& module) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.size() >= module.string().size() &&
+            line.compare(line.size() - module.string().size(), std::string::npos, module.string()) == 0)
+            return true;
+    return false;
+}
+
+// cube_demo from <prefix>/bin on the test's X server: its window appears,
+// it loads the installed module, and a close request ends it with 0.
+void ExpectDemoWorks(const test_support::XServer& server, const fs::path& prefix) {
+    ASSERT_TRUE(server.running()) << server.error();
+    TempDir scratch;
+    RunOptions options;
+    options.set = {{"DISPLAY", server.displayName()}, {"SDL_AUDIODRIVER", "dummy"}};
+    options.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+    options.directory = scratch.path();
+    test_support::ChildProcess demo;
+    ASSERT_TRUE(hardening::StartProgram(demo, Hidden({(prefix / "bin/cube_demo").string()}), options,
+                                        (scratch / "stderr").string()));
+    const auto window = test_support::FindWindowByTitle(server.display(), kTitle, 30s);
+    ASSERT_TRUE(window.has_value()) << "no window; the demo said: " << hardening::ReadFile(scratch / "stderr");
+    const fs::path module = prefix / CUBE_MODULE_DIR / "avifil32.so";
+    bool loaded = false;
+    for (auto deadline = std::chrono::steady_clock::now() + 20s; !loaded && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(50ms))
+        loaded = ModuleLoaded(demo.pid(), module);
+    EXPECT_TRUE(loaded) << module << " is not loaded";
+    ASSERT_TRUE(test_support::SendCloseRequest(server.display(), *window));
+    const auto outcome = demo.Wait(30s);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitCode, 0) << hardening::ReadFile(scratch / "stderr");
+}
+
+class InstalledPrograms : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = std::make_unique<test_support::XServer>(); }
+    static void TearDownTestSuite() { server.reset(); }
+    void SetUp() override {
+        if (!CanHideTrees()) GTEST_SKIP() << "no mount namespace here (unshare --mount fails): cannot hide the trees";
+    }
+    static inline std::unique_ptr<test_support::XServer> server;
+};
+
+TEST_F(InstalledPrograms, CmakeInstallWithDestdirAndPrefixRunsWithoutTheTrees) {
+    TempDir root;
+    RunOptions options;
+    options.set = {{"DESTDIR", (root / "stage").string()}};
+    ASSERT_TRUE(RunTool({CUBE_CMAKE, "--install", CUBE_BUILD_DIR, "--prefix", "/opt/cube"}, options));
+    const fs::path prefix = root / "stage/opt/cube";
+    ExpectInstalledFiles(prefix);
+    ExpectCaptureWorks(prefix);
+    ExpectDemoWorks(*server, prefix);
+}
+
+TEST_F(InstalledPrograms, DebianPackageUnpackedRunsWithoutTheTrees) {
+    TempDir root;
+    ASSERT_TRUE(RunTool({CUBE_CPACK, "--config", CUBE_BUILD_DIR "/CPackConfig.cmake", "-B", (root / "out").string()}));
+    std::vector<fs::path> packages;
+    for (const auto& entry : fs::directory_iterator(root / "out"))
+        if (entry.path().extension() == ".deb") packages.push_back(entry.path());
+    ASSERT_EQ(packages.size(), 1u);
+    const std::string deb = packages[0].string();
+
+    // Depends comes from dpkg-shlibdeps: the libraries the programs link,
+    // with versions, besides the GL libraries named by hand.
+    const fs::path depends = root / "depends";
+    ASSERT_TRUE(RunTool({"/bin/sh", "-c", "dpkg-deb -f \"$0\" Depends > \"$1\"", deb, depends.string()}));
+    const std::string field = hardening::ReadFile(depends);
+    for (const char* library : {"libavcodec", "libavformat", "libsdl2", "libfreetype6", "libpng16", "libc6 (>=",
+                                "libgl1", "libegl1"})
+        EXPECT_NE(field.find(library), std::string::npos) << library << " missing from Depends: " << field;
+
+    ASSERT_TRUE(RunTool({"dpkg-deb", "-x", deb, (root / "unpacked").string()}));
+    const fs::path prefix = root / "unpacked/usr";
+    ExpectInstalledFiles(prefix);
+    ExpectCaptureWorks(prefix);
+    ExpectDemoWorks(*server, prefix);
+}
+
+// The module is looked up beside the program's own location and nowhere
+// else: not in the working directory, not on LD_LIBRARY_PATH.
+TEST(ModuleLookup, NeitherTheWorkingDirectoryNorLdLibraryPathServes) {
+    TempDir root;
+    const fs::path bin = root / "bin", work = root / "work", libs = root / "libs";
+    for (const fs::path& dir : {bin, work, libs}) fs::create_directories(dir);
+    fs::copy_file(hardening::ProgramPath("cube_capture"), bin / "cube_capture");
+    fs::copy_file(hardening::ProgramPath("avifil32.so"), work / "avifil32.so");
+    fs::copy_file(hardening::ProgramPath("avifil32.so"), libs / "avifil32.so");
+    RunOptions options;
+    options.unset = kNoDisplay;
+    options.set = {{"SDL_AUDIODRIVER", "dummy"}, {"LD_LIBRARY_PATH", libs.string()}};
+    options.directory = work;
+    const std::vector<std::string> argv{(bin / "cube_capture").string(), "--frames", "1", "--fixed-step", "0",
+                                        "--out", "shots"};
+    ProgramRun run = hardening::RunProgram(argv, options);
+    ASSERT_TRUE(run.ok()) << run.errors;
+    EXPECT_NE(run.errors.find("cannot be played"), std::string::npos) << run.errors;
+
+    // Placed where an installed program looks, the same module plays.
+    fs::create_directories(root / CUBE_MODULE_DIR);
+    fs::copy_file(libs / "avifil32.so", root / CUBE_MODULE_DIR / "avifil32.so");
+    run = hardening::RunProgram(argv, options);
+    ASSERT_TRUE(run.ok()) << run.errors;
+    EXPECT_EQ(run.errors.find("cannot be played"), std::string::npos) << run.errors;
+}
+
+}  // namespace
