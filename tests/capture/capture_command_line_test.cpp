@@ -19,7 +19,7 @@ TEST(CaptureCommandLine, HelpDescribesEveryOptionAndSucceeds) {
     ScratchDirectory scratch;
     const auto result = RunCapture({"--help"}, scratch.path());
     EXPECT_EQ(result.exitCode, 0);
-    for (const char* option : {"--frames", "--every", "--out", "--clip", "--fixed-step", "--contact-sheet"})
+    for (const char* option : {"--frames", "--every", "--out", "--clip", "--fixed-step", "--contact-sheet", "--video"})
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     EXPECT_EQ(result.err, "");
     EXPECT_FALSE(fs::exists(scratch.path() / "capture"));  // nothing run, nothing made
@@ -45,6 +45,8 @@ TEST(CaptureCommandLine, WrongArgumentsExitWithTwoBeforeDoingAnything) {
         {{"--fixed-step", "0x10"}, "--fixed-step"},
         {{"--fixed-step", "11"}, "--fixed-step"},
         {{"--out", ""}, "non-empty"},
+        {{"--video"}, "needs a value"},
+        {{"--video", ""}, "non-empty"},
         {{"--contact-sheet=yes"}, "takes no value"},
         {{"--colour"}, "unknown option '--colour'"},
         {{"frames"}, "unknown option 'frames'"},

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "tools/capture/capture_options.h"
 #include "tools/capture/contact_sheet.h"
 #include "tools/capture/png_file.h"
+#include "tools/capture/video_file.h"
 #include "tools/common/headless_demo.h"
 
 namespace {
@@ -82,8 +84,8 @@ private:
     RgbPicture picture_;
 };
 
-// "pass N/M, R passes/s" on stderr: rewritten in place on a terminal, a
-// line every few seconds otherwise (logs).
+// "cube_capture: pass N/M, R passes/s, T left" on stderr, rewritten in place
+// four times a second, and only on a terminal: logs and pipes stay quiet.
 class Progress {
 public:
     explicit Progress(long total) : total_(total), terminal_(isatty(STDERR_FILENO)), start_(Clock::now()) {
@@ -91,17 +93,20 @@ public:
     }
 
     void Update(long pass) {
+        if (!terminal_) return;
         const Clock::time_point now = Clock::now();
-        const auto interval = terminal_ ? std::chrono::milliseconds(250) : std::chrono::milliseconds(5000);
-        if (now - last_ < interval) return;
+        if (now - last_ < std::chrono::milliseconds(250)) return;
         last_ = now;
         const double seconds = std::chrono::duration<double>(now - start_).count();
-        std::fprintf(stderr, "%s%s: pass %ld/%ld, %.1f passes/s%s", terminal_ ? "\r" : "", kProgram, pass, total_,
-                     seconds > 0 ? pass / seconds : 0.0, terminal_ ? "\x1b[K" : "\n");
+        const double rate = seconds > 0 ? pass / seconds : 0.0;
+        const long left = rate > 0 ? std::lround((total_ - pass) / rate) : 0;
+        std::fprintf(stderr, "\r%s: pass %ld/%ld, %.1f passes/s, %ld:%02ld left\x1b[K", kProgram, pass, total_, rate,
+                     left / 60, left % 60);
         shown_ = true;
     }
     void Finish() {
-        if (terminal_ && shown_) std::fputs("\r\x1b[K", stderr);
+        if (shown_) std::fputs("\r\x1b[K", stderr);
+        shown_ = false;
     }
     double Seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
 
@@ -170,10 +175,22 @@ IDirect3DTexture9* ClipTextureObject(const ClipPlayback& clip) {
     return texture ? texture->texture : nullptr;
 }
 
+// The video's frame rate: one frame per step; with the clock stopped
+// (step 0) the clip's own rate, or 30 when it has none to tell.
+capture::FrameRate VideoRate(const CaptureOptions& options, const Demo& demo) {
+    capture::FrameRate rate = capture::RateOfStep(options.stepSeconds);
+    if (rate.num == 0) rate = capture::ClipFrameRate(options.clip.empty() ? demo.clip.file.path : options.clip);
+    if (rate.num == 0) rate = {30, 1};
+    return rate;
+}
+
 int Run(const CaptureOptions& options) {
     std::string error;
+    const bool pictures = options.WritesPictures();
+    capture::VideoFile video;
+    if (!options.video.empty() && !video.Choose(options.video, &error)) return Fail(error);
     if (!options.clip.empty() && !ClipReadable(options.clip, &error)) return Fail(error);
-    if (!PrepareOutputDirectory(options.out, &error)) return Fail(error);
+    if (pictures && !PrepareOutputDirectory(options.out, &error)) return Fail(error);
 
     tools::PreferHeadlessDrivers();
     FixedStepClock clock(options.stepTicks);
@@ -189,45 +206,44 @@ int Run(const CaptureOptions& options) {
     // The first pass turns the cube by the frame time of the pass before,
     // which the engine starts at a guess; with a fixed step it is that step.
     EngineState.FrameSeconds = clock.StepSeconds();
+    const capture::FrameRate rate = options.video.empty() ? capture::FrameRate{} : VideoRate(options, demo);
 
     PresentGrabber grabber;
     capture::ContactSheet sheet;
     Progress progress(options.frames);
+    auto fail = [&progress](const std::string& message) {
+        progress.Finish();
+        return Fail(message);
+    };
     long written = 0;
     for (long pass = 1; pass <= options.frames; ++pass) {
-        const bool wanted = pass % options.every == 0;
-        grabber.Want(wanted);
+        const bool picture = pictures && pass % options.every == 0;
+        grabber.Want(picture || !options.video.empty());
         IDirect3DTexture9* textureBefore = ClipTextureObject(demo.clip);
-        if (!DemoPass(demo)) {
-            progress.Finish();
-            return Fail("the demo was asked to end in pass " + std::to_string(pass));
-        }
+        if (!DemoPass(demo)) return fail("the demo was asked to end in pass " + std::to_string(pass));
         if (pass == 1 && demo.clip.stream != nullptr && ClipTextureObject(demo.clip) == textureBefore) {
             const std::string what = options.clip.empty() ? "the embedded clip" : "'" + options.clip + "'";
-            if (!options.clip.empty()) {
-                progress.Finish();
-                return Fail("cannot decode the first frame of " + what);
-            }
+            if (!options.clip.empty()) return fail("cannot decode the first frame of " + what);
             std::fprintf(stderr, "%s: cannot decode the first frame of %s\n", kProgram, what.c_str());
         }
-        if (wanted) {
-            if (!grabber.Taken()) {
-                progress.Finish();
-                return Fail("pass " + std::to_string(pass) + " presented nothing (device lost)");
-            }
+        if (!grabber.Taken()) {
+            if (picture || !options.video.empty())
+                return fail("pass " + std::to_string(pass) + " presented nothing (device lost)");
+        } else if (!options.video.empty()) {
+            const RgbPicture& shown = grabber.Picture();
+            if (pass == 1 && !video.Open(shown.width, shown.height, rate, &error)) return fail(error);
+            if (!video.Add(shown, &error)) return fail(error);
+        }
+        if (picture) {
             const std::string path = PicturePath(options.out, pass);
-            if (!capture::WritePng(path, grabber.Picture(), &error)) {
-                progress.Finish();
-                return Fail("cannot write " + path + ": " + error);
-            }
+            if (!capture::WritePng(path, grabber.Picture(), &error)) return fail("cannot write " + path + ": " + error);
             ++written;
-            if (options.contactSheet && !sheet.Add(int(pass), grabber.Picture())) {
-                progress.Finish();
-                return Fail("the picture of pass " + std::to_string(pass) + " does not fit the contact sheet");
-            }
+            if (options.contactSheet && !sheet.Add(int(pass), grabber.Picture()))
+                return fail("the picture of pass " + std::to_string(pass) + " does not fit the contact sheet");
         }
         progress.Update(pass);
     }
+    if (!options.video.empty() && !video.Finish(&error)) return fail(error);
     progress.Finish();
     const double seconds = progress.Seconds();
 
@@ -242,9 +258,16 @@ int Run(const CaptureOptions& options) {
             sheetNote = "; contact sheet " + path;
         }
     }
-    std::printf("%s: %ld passes in %.2f s (%.1f passes/s); %ld pictures in %s/%s\n", kProgram, options.frames,
-                seconds, seconds > 0 ? options.frames / seconds : 0.0, written, options.out.c_str(),
-                sheetNote.c_str());
+    std::string outputs;
+    if (pictures) outputs = "; " + std::to_string(written) + " pictures in " + options.out + "/" + sheetNote;
+    if (!options.video.empty()) {
+        char fps[32];
+        std::snprintf(fps, sizeof fps, rate.den == 1 ? "%.0f" : "%.3f", double(rate.num) / rate.den);
+        outputs += "; video " + options.video + " (" + std::to_string(video.frames()) + " frames at " + fps +
+                   " fps, " + video.Description() + ")";
+    }
+    std::printf("%s: %ld passes in %.2f s (%.1f passes/s)%s\n", kProgram, options.frames, seconds,
+                seconds > 0 ? options.frames / seconds : 0.0, outputs.c_str());
     return kExitOk;
 }
 

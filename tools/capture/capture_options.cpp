@@ -23,13 +23,23 @@ const char* const kCaptureUsage =
     "                    0 stops the cube with its front face to the camera)\n"
     "  --contact-sheet   also write DIR/contact-sheet.png: the written pictures\n"
     "                    as small tiles labelled with their pass numbers\n"
+    "  --video FILE      write every pass as a frame of a video file; the name\n"
+    "                    gives the container: .mp4, .mkv and .avi hold H.264,\n"
+    "                    .webm VP9 (MPEG-4 Part 2 where those encoders are\n"
+    "                    missing); one frame per step (1/60: 60 fps), the\n"
+    "                    clip's own rate with a step of 0. With --video,\n"
+    "                    pictures are written only when --every, --out or\n"
+    "                    --contact-sheet asks for them\n"
     "  --help            show this text and exit\n"
     "\n"
     "The pictures are the 640 x 480 back buffer read at each Present, exactly\n"
-    "what the window shows. SDL_VIDEODRIVER=offscreen is used unless the\n"
-    "environment names another video driver.\n"
+    "what the window shows. On a terminal a progress line shows the passes\n"
+    "done, passes per second and the time left. SDL_VIDEODRIVER=offscreen is\n"
+    "used unless the environment names another video driver.\n"
     "\n"
-    "Exit status: 0 done; 1 the run failed (display, clip, pictures);\n"
+    "Example: cube_capture --video run.mp4  (one clip cycle, 751 frames at 60 fps)\n"
+    "\n"
+    "Exit status: 0 done; 1 the run failed (display, clip, pictures, video);\n"
     "2 the command line is wrong.\n";
 
 namespace {
@@ -63,7 +73,7 @@ bool ParseDecimal(const std::string& text, double* value) {
 
 }  // namespace
 
-bool ParseStep(const std::string& text, std::int64_t* ticks) {
+bool ParseStep(const std::string& text, std::int64_t* ticks, double* stepSeconds) {
     double seconds = 0.0;
     const std::size_t slash = text.find('/');
     if (slash == std::string::npos) {
@@ -77,6 +87,7 @@ bool ParseStep(const std::string& text, std::int64_t* ticks) {
     }
     if (!(seconds >= 0.0 && seconds <= kMaxStepSeconds)) return false;
     *ticks = std::llround(seconds * 1e7);
+    *stepSeconds = seconds;
     return true;
 }
 
@@ -91,7 +102,8 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
             hasValue = true;
         }
         const bool takesValue =
-            name == "--frames" || name == "--every" || name == "--out" || name == "--clip" || name == "--fixed-step";
+            name == "--frames" || name == "--every" || name == "--out" || name == "--clip" || name == "--fixed-step" ||
+                                name == "--video";
         if (!takesValue) {
             if (hasValue) {
                 *error = "option " + name + " takes no value";
@@ -101,6 +113,7 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
                 options->help = true;
             } else if (name == "--contact-sheet") {
                 options->contactSheet = true;
+                options->pictureOptions = true;
             } else {
                 *error = "unknown option '" + name + "'";
                 return false;
@@ -114,6 +127,7 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
             }
             value = argv[++i];
         }
+        if (name == "--every" || name == "--out") options->pictureOptions = true;
         if (name == "--frames") {
             if (!ParseCount(value, 1, kMaxPasses, &options->frames)) {
                 *error = "--frames wants a whole number of passes from 1 to " + std::to_string(kMaxPasses) +
@@ -127,7 +141,7 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
                 return false;
             }
         } else if (name == "--fixed-step") {
-            if (!ParseStep(value, &options->stepTicks)) {
+            if (!ParseStep(value, &options->stepTicks, &options->stepSeconds)) {
                 *error = "--fixed-step wants seconds from 0 to 10 (such as 0.02 or 1/60), not '" + value + "'";
                 return false;
             }
@@ -136,6 +150,8 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
             return false;
         } else if (name == "--out") {
             options->out = value;
+        } else if (name == "--video") {
+            options->video = value;
         } else {
             options->clip = value;
         }
