@@ -43,7 +43,7 @@ constexpr Preferred kPreferred[] = {
 void SetQuality(AVCodecContext* context, AVDictionary** options) {
     const std::string name = context->codec->name;
     if (name == "libx264") {
-        av_dict_set(options, "preset", "fast", 0);
+        av_dict_set(options, "preset", "veryfast", 0);
         av_dict_set(options, "crf", "18", 0);
     } else if (name == "libvpx-vp9") {
         av_dict_set(options, "deadline", "realtime", 0);
