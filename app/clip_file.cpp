@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,11 +26,17 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-// Fills a freshly created file; a short write (a full disk) removes it.
-bool Fill(int fd, const std::string& path, const void* data, std::size_t size) {
+// Fills a freshly created file and says which file it is; a short write (a
+// full disk) removes it.
+bool Fill(int fd, const std::string& path, const void* data, std::size_t size, ClipFile* made) {
+    struct stat info {};
+    const bool known = fstat(fd, &info) == 0;
     const bool ok = WriteAll(fd, data, size);
     const bool closed = close(fd) == 0;
-    if (ok && closed) return true;
+    if (known && ok && closed) {
+        *made = {path, true, info.st_dev, info.st_ino};
+        return true;
+    }
     unlink(path.c_str());
     return false;
 }
@@ -44,19 +51,29 @@ std::string TemporaryDirectory() {
 ClipFile UnpackClip(const void* data, std::size_t size) {
     // Exclusive creation: an existing file, or a link of that name (even a
     // dangling one), makes this fail instead of being written through.
-    int fd = open(kClipName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0 && Fill(fd, kClipName, data, size)) return {kClipName, true};
+    ClipFile made;
+    const int fd = open(kClipName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 && Fill(fd, kClipName, data, size, &made)) return made;
 
-    std::string path = TemporaryDirectory() + "/cube-clip-XXXXXX.avi";
-    fd = mkstemps(path.data(), 4);
-    if (fd >= 0 && Fill(fd, path, data, size)) return {path, true};
-
+    made = UnpackClipCopy(data, size);
+    if (made.created) return made;
     std::fprintf(stderr, "%s: cannot unpack the video clip (%s); the cube shows no video\n",
                  program_invocation_short_name, std::strerror(errno));
     return {};
 }
 
+ClipFile UnpackClipCopy(const void* data, std::size_t size) {
+    ClipFile made;
+    std::string path = TemporaryDirectory() + "/cube-clip-XXXXXX.avi";
+    const int fd = mkstemps(path.data(), 4);
+    if (fd >= 0 && Fill(fd, path, data, size, &made)) return made;
+    return {};
+}
+
 void RemoveClip(ClipFile& file) {
-    if (file.created && !file.path.empty()) unlink(file.path.c_str());
+    struct stat info {};
+    if (file.created && !file.path.empty() && lstat(file.path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_dev == file.device && info.st_ino == file.inode)
+        unlink(file.path.c_str());
     file = {};
 }

@@ -1,6 +1,8 @@
 // The embedded clip, unpacked to a file for the AVI module to read.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -10,12 +12,18 @@ std::size_t EmbeddedClipSize();
 
 struct ClipFile {
     std::string path;      // empty: nowhere to unpack to
-    bool created = false;  // we made this file and remove it at the end
+    bool created = false;  // we made this file and remove it
+    dev_t device = 0;      // which file we made: a file that takes its
+    ino_t inode = 0;       // place under the same name is not ours
 };
 
 // Writes the clip to "output.avi" in the current directory when no file or
 // link of that name exists (a user's file is never touched), else to a
 // private temporary file.
 ClipFile UnpackClip(const void* data, std::size_t size);
-// Deletes the file when we made it.
+// Writes the clip to a private temporary file, for a tool that reads it by
+// name after the demo removed its own; nothing (path empty) on failure.
+ClipFile UnpackClipCopy(const void* data, std::size_t size);
+// Deletes the file when we made it and the path still names that very file
+// (same device and inode); anything else under that name is left alone.
 void RemoveClip(ClipFile& file);

@@ -44,6 +44,10 @@ void SetUpClip(ClipPlayback& clip, ObjectHandle cube, const char* clipPath) {
     if (clipPath == nullptr) clip.file = UnpackClip(EmbeddedClipData(), EmbeddedClipSize());
     const char* path = clipPath ? clipPath : clip.file.path.c_str();
     clip.stream = *path ? OpenVideoStream(path) : nullptr;
+    // The open stream needs the file no more by its name (the AVI module has
+    // read it, or holds it open): remove it now, so that no end of the
+    // program, however abrupt, leaves it behind.
+    RemoveClip(clip.file);
     clip.texture = AddTexture(0, 0);
     SetMeshTexture(cube, clip.texture);
     clip.length = GetVideoLength(clip.stream);
@@ -59,7 +63,7 @@ void ClipPass(ClipPlayback& clip) {
 void ShutDownClip(ClipPlayback& clip) {
     CloseVideoStream(clip.stream);
     clip.stream = nullptr;
-    RemoveClip(clip.file);
+    RemoveClip(clip.file);  // removed after opening already; nothing when so
 }
 
 void StartDemo(Demo& demo, const char* clipPath) {

@@ -37,8 +37,9 @@ bool OpenDemoDisplay(std::string* reason);
 void SetUpScene(DemoScene& scene);
 void ScenePass(const DemoScene& scene);
 
-// Unpacks the embedded clip (or plays clipPath when given) and binds its
-// texture to the cube.
+// Unpacks the embedded clip (or plays clipPath when given), opens it and
+// removes the unpacked file again at once, and binds the clip's texture to
+// the cube.
 void SetUpClip(ClipPlayback& clip, ObjectHandle cube, const char* clipPath = nullptr);
 void ClipPass(ClipPlayback& clip);
 void ShutDownClip(ClipPlayback& clip);

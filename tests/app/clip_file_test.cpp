@@ -95,6 +95,34 @@ TEST_F(ClipFileTest, AUsersFileOrLinkOfThatNameIsLeftAlone) {
     }
 }
 
+TEST_F(ClipFileTest, AFileThatTookItsPlaceIsLeftAlone) {
+    struct Case {
+        const char* name;
+        void (*replace)(const fs::path& work, const fs::path& root);
+    };
+    const Case cases[] = {
+        {"file renamed over it",
+         [](const fs::path& w, const fs::path& r) {
+             std::ofstream(r / "mine") << "mine";
+             fs::rename(r / "mine", w / "output.avi");
+         }},
+        {"link in its place", [](const fs::path& w, const fs::path& r) {
+             std::ofstream(r / "target") << "mine";
+             fs::remove(w / "output.avi");
+             fs::create_symlink(r / "target", w / "output.avi");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(work / "output.avi");
+        ClipFile file = UnpackClip(clip.data(), clip.size());
+        ASSERT_EQ(file.path, "output.avi");
+        c.replace(work, root);
+        RemoveClip(file);
+        EXPECT_EQ(Read(work / "output.avi"), "mine");
+    }
+}
+
 TEST_F(ClipFileTest, AReadOnlyDirectoryUsesATemporaryFile) {
     chmod(root.c_str(), 0755);
     chmod(work.c_str(), 0555);

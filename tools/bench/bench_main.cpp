@@ -376,11 +376,16 @@ int main(int argc, char** argv) {
     std::string error;
     if (!headless.Start(nullptr, &error)) return Fail("cannot open the display: " + error);
     Demo& demo = headless.demo();
-    if (demo.clip.stream == nullptr || demo.clip.file.path.empty())
+    if (demo.clip.stream == nullptr)
         return Fail("the embedded clip cannot be played (is avifil32.so beside the program?)");
 
+    // The demo removed its unpacked clip once the stream was open: the
+    // decode-only figures read a copy of their own.
     bench::ClipPackets clip;
-    if (!clip.Load(demo.clip.file.path, &error)) return Fail(error);
+    ClipFile copy = UnpackClipCopy(EmbeddedClipData(), EmbeddedClipSize());
+    const bool loaded = !copy.path.empty() && clip.Load(copy.path, &error);
+    RemoveClip(copy);
+    if (!loaded) return Fail(error.empty() ? "cannot unpack the clip" : error);
     const double decodePerFrame = DecodeOnlySecondsPerFrame(clip, options.rounds, &error);
     if (decodePerFrame <= 0) return Fail(error);
 

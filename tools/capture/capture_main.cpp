@@ -176,10 +176,17 @@ IDirect3DTexture9* ClipTextureObject(const ClipPlayback& clip) {
 }
 
 // The video's frame rate: one frame per step; with the clock stopped
-// (step 0) the clip's own rate, or 30 when it has none to tell.
-capture::FrameRate VideoRate(const CaptureOptions& options, const Demo& demo) {
+// (step 0) the clip's own rate, or 30 when it has none to tell. The demo
+// removed its unpacked clip once it was open: the embedded clip's rate is
+// read from a copy of its own.
+capture::FrameRate VideoRate(const CaptureOptions& options) {
     capture::FrameRate rate = capture::RateOfStep(options.stepSeconds);
-    if (rate.num == 0) rate = capture::ClipFrameRate(options.clip.empty() ? demo.clip.file.path : options.clip);
+    if (rate.num == 0 && !options.clip.empty()) rate = capture::ClipFrameRate(options.clip);
+    if (rate.num == 0 && options.clip.empty()) {
+        ClipFile copy = UnpackClipCopy(EmbeddedClipData(), EmbeddedClipSize());
+        rate = capture::ClipFrameRate(copy.path);
+        RemoveClip(copy);
+    }
     if (rate.num == 0) rate = {30, 1};
     return rate;
 }
@@ -206,7 +213,7 @@ int Run(const CaptureOptions& options) {
     // The first pass turns the cube by the frame time of the pass before,
     // which the engine starts at a guess; with a fixed step it is that step.
     EngineState.FrameSeconds = clock.StepSeconds();
-    const capture::FrameRate rate = options.video.empty() ? capture::FrameRate{} : VideoRate(options, demo);
+    const capture::FrameRate rate = options.video.empty() ? capture::FrameRate{} : VideoRate(options);
 
     PresentGrabber grabber;
     capture::ContactSheet sheet;
