@@ -86,6 +86,9 @@ bool DemoPass(Demo& demo, DemoStepObserver* observer) {
     RenderFrame();
     done(DemoStep::Render);
     PresentFrame();
+    // A Present that fails because the window is gone never recovers: the
+    // window library then asks the loop to end (its next poll says so).
+    if (EngineState.DeviceLost != 0) WindowStillExists(EngineState.DisplayWindow);
     done(DemoStep::Present);
     return true;
 }

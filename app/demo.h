@@ -60,6 +60,8 @@ protected:
 };
 
 // One pass of the main loop; false when the user asked to end (Escape or a
-// close request), in which case nothing was drawn.
+// close request), in which case nothing was drawn. The window library also
+// reports a signal that asks the program to end, and a display that is
+// gone (DisplayFailureText), as a close request.
 bool DemoPass(Demo& demo, DemoStepObserver* observer = nullptr);
 void EndDemo(Demo& demo);

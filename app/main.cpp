@@ -21,6 +21,12 @@ int main() {
     while (DemoPass(demo)) {
     }
     EndDemo(demo);
+    // The loop also ends when the display went away; that is a failure.
+    const std::string failure = DisplayFailureText();
     ShutdownWindows();
+    if (!failure.empty()) {
+        std::fprintf(stderr, "cube_demo: the display went away: %s\n", failure.c_str());
+        return 1;
+    }
     return 0;
 }

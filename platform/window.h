@@ -9,9 +9,11 @@
 
 // Opens and shows a top-level window whose client area is width x height.
 // style is a WS_ combination: WS_POPUP gives a borderless window, WS_THICKFRAME
-// a sizeable one. centred: the outer size is limited to the screen and the
-// window centred on it; otherwise it is placed at (x, y). Returns null when
-// no window can be opened (no display); WindowErrorText() then says why.
+// a sizeable one. centred: the outer size (with the window manager's frame,
+// when one frames it) is limited to the screen and the window centred on it;
+// otherwise it is placed at (x, y). Returns null when no window can be opened
+// (no display, or only a driver of SDL's that shows nothing and that the user
+// did not ask for in SDL_VIDEODRIVER); WindowErrorText() then says why.
 HWND OpenWindow(int width, int height, DWORD style, bool centred, int x, int y, LPCSTR title);
 // Keeps the window above all others at (x, y) with the given client size.
 void SetWindowTopmost(HWND window, int x, int y, int width, int height);
@@ -27,10 +29,24 @@ bool GetScreenSize(int* width, int* height);
 // removes one message from the queue and returns what handling it gave: 16
 // (WM_CLOSE) for a close request of a window (the window stays open), or a
 // non-zero number for any other message; 0 when the queue is empty.
+// Events that come in streams and that nothing reads (pointer motion, the
+// window's moves, sizes and repaints, joystick axes) are dropped on the way
+// and count as no message. 16 also comes, ahead of the queue, once SIGINT,
+// SIGTERM, SIGHUP or SIGQUIT arrived or DisplayFailureText() is set.
 int PollWindowEvent();
 
 // Why the last OpenWindow or display query failed, for a person to read.
 const char* WindowErrorText();
 
-// Ends the window library: closes every window and shuts SDL down.
+// Why the display cannot be used any more, for a person: the connection to
+// the X server broke, the server refused a request, or the window was
+// destroyed. Empty while all is well.
+const char* DisplayFailureText();
+// Checks (one round trip) that the window still exists: a window destroyed
+// by another program never presents again. When it is gone,
+// DisplayFailureText() says so.
+bool WindowStillExists(HWND window);
+
+// Ends the window library: closes every window and shuts SDL down (after a
+// display failure it leaves both to the end of the process).
 void ShutdownWindows();

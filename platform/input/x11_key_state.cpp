@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include "platform/input/key_tables.h"
+#include "platform/window/x11_display.h"
 
 namespace platform::input {
 
@@ -12,6 +13,7 @@ void X11KeyState::CloseDisplay::operator()(_XDisplay* display) const { XCloseDis
 std::unique_ptr<X11KeyState> X11KeyState::Open(const char* displayName) {
     Display* display = XOpenDisplay(displayName);
     if (!display) return nullptr;
+    window::x11::WatchConnection(display);  // a broken connection ends the program in order
     return std::unique_ptr<X11KeyState>(new X11KeyState(display));
 }
 
@@ -25,8 +27,11 @@ std::unique_ptr<X11KeyState> X11KeyState::ForWindow(SDL_Window* window) {
 }
 
 void X11KeyState::Read(BYTE keys[256]) const {
+    // Once a connection broke, answers are not the server's: no key is down.
+    if (!window::x11::Failure().empty()) return;
     char bits[32] = {};
     XQueryKeymap(display_.get(), bits);
+    if (!window::x11::Failure().empty()) return;
     for (unsigned keycode = 0; keycode < 256; ++keycode) {
         if ((bits[keycode / 8] >> (keycode % 8)) & 1) {
             const BYTE dik = DikFromX11Keycode(keycode);

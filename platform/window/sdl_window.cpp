@@ -1,14 +1,21 @@
 // The runtime window library over SDL2.
 #include "platform/window/sdl_window.h"
 
+#include <SDL2/SDL_syswm.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/system/cp1252.h"
 #include "platform/window.h"
+#include "platform/window/end_signals.h"
+#include "platform/window/x11_display.h"
 
 struct PlatformWindow {
     SDL_Window* sdl = nullptr;
@@ -32,6 +39,7 @@ struct Library {
     std::vector<WindowPtr> windows;
     std::deque<int> pending;
     std::string error;
+    std::string failure;  // the window is gone (the X side keeps its own)
 };
 
 Library& Lib() {
@@ -41,13 +49,10 @@ Library& Lib() {
 
 // Window messages that PollWindowEvent reports for SDL events. Numbers are
 // the classic message numbers so that callers comparing with WM_CLOSE work.
-constexpr int kWmSize = 0x0005;
 constexpr int kWmActivate = 0x0006;
-constexpr int kWmPaint = 0x000F;
 constexpr int kWmKeyDown = 0x0100;
 constexpr int kWmKeyUp = 0x0101;
 constexpr int kWmChar = 0x0102;
-constexpr int kWmMouseMove = 0x0200;
 constexpr int kWmLButtonDown = 0x0201;
 constexpr int kWmLButtonUp = 0x0202;
 constexpr int kWmMouseWheel = 0x020A;
@@ -56,15 +61,11 @@ constexpr int kWmApp = 0x8000;
 int MessageOf(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
-            // SIGINT/SIGTERM and the last window's close arrive as SDL_QUIT:
-            // treat them as a close request so the program ends in order.
+            // The last window's close arrives as SDL_QUIT: a close request.
             return WM_CLOSE;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: return WM_CLOSE;
-                case SDL_WINDOWEVENT_RESIZED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED: return kWmSize;
-                case SDL_WINDOWEVENT_EXPOSED: return kWmPaint;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_FOCUS_LOST: return kWmActivate;
                 default: return kWmApp | SDL_WINDOWEVENT;
@@ -72,11 +73,105 @@ int MessageOf(const SDL_Event& event) {
         case SDL_KEYDOWN: return kWmKeyDown;
         case SDL_KEYUP: return kWmKeyUp;
         case SDL_TEXTINPUT: return kWmChar;
-        case SDL_MOUSEMOTION: return kWmMouseMove;
         case SDL_MOUSEBUTTONDOWN: return kWmLButtonDown;
         case SDL_MOUSEBUTTONUP: return kWmLButtonUp;
         case SDL_MOUSEWHEEL: return kWmMouseWheel;
         default: return kWmApp | int(event.type & 0x7FFF);
+    }
+}
+
+// Events that come in streams and that nothing reads: the mouse and the
+// joystick devices read state, and the GL device reads the window's size
+// when it presents. Dropped by the poll, they never stand between the loop
+// and a close request (a system that merges motion into one message and
+// delivers moves, sizes and paints outside its queue has no such backlog).
+bool IsStreamEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_FINGERMOTION:
+        case SDL_JOYAXISMOTION:
+        case SDL_JOYBALLMOTION:
+        case SDL_JOYHATMOTION:
+        case SDL_CONTROLLERAXISMOTION:
+        case SDL_CONTROLLERTOUCHPADMOTION:
+        case SDL_CONTROLLERSENSORUPDATE:
+        case SDL_SENSORUPDATE: return true;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_MOVED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_EXPOSED: return true;
+                default: return false;
+            }
+        default: return false;
+    }
+}
+
+// SDL's drivers that open windows nobody sees. SDL falls back to them when
+// it finds no display; the program then ran forever, invisible. Only a user
+// who names one of them in SDL_VIDEODRIVER gets it.
+bool ShowsNothing(const char* driver) {
+    for (const char* invisible : {"offscreen", "dummy", "evdev"})
+        if (driver && SDL_strcasecmp(driver, invisible) == 0) return true;
+    return false;
+}
+
+bool DriverNamedByUser() {
+    const char* named = SDL_getenv("SDL_VIDEODRIVER");
+    return named && *named;
+}
+
+// Which display was looked for, for the reason of a failure.
+std::string DisplayLookedFor() {
+    const char* display = SDL_getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return "; DISPLAY is not set";
+    return std::string("; cannot connect to the X server on DISPLAY \"") + display + "\"";
+}
+
+struct X11Window {
+    Display* display;
+    x11::WindowId window;
+};
+
+std::optional<X11Window> X11WindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    return X11Window{info.info.x11.display, info.info.x11.window};
+}
+
+void SetTitle(SDL_Window* window, const char* cp1252) {
+    const std::string utf8 = platform::Cp1252ToUtf8(cp1252 ? cp1252 : "");
+    SDL_SetWindowTitle(window, utf8.c_str());
+    if (auto x11 = X11WindowOf(window)) x11::SetLegacyTitle(x11->display, x11->window, utf8);
+}
+
+// Where the outer corner goes for an outer size centred on the screen; an
+// outer size larger than the screen counts as the screen's.
+int CentredCorner(int screen, int outer) { return std::max(0, (screen - std::min(outer, screen)) / 2); }
+
+bool HasFrame(const x11::Frame& f) { return f.left || f.right || f.top || f.bottom; }
+
+// Shows a hidden window so that its outer window, frame included, is
+// centred. The frame's size comes from the window manager before the window
+// is shown where it tells it, else after; without a window manager there is
+// no frame and the window stays where it was made, its client area centred.
+void ShowCentred(SDL_Window* window, int width, int height) {
+    const auto x11 = X11WindowOf(window);
+    int screenW = 0, screenH = 0;
+    const bool placeable = x11 && GetScreenSize(&screenW, &screenH);
+    auto centre = [&](const x11::Frame& f) {
+        x11::MoveOuterCorner(x11->display, x11->window, CentredCorner(screenW, width + f.left + f.right),
+                             CentredCorner(screenH, height + f.top + f.bottom));
+    };
+    std::optional<x11::Frame> frame;
+    if (placeable) frame = x11::RequestFrameExtents(x11->display, x11->window, std::chrono::milliseconds(250));
+    if (frame && HasFrame(*frame)) centre(*frame);
+    SDL_ShowWindow(window);
+    if (placeable && !frame) {
+        if (const auto shown = x11::FrameExtents(x11->display, x11->window); shown && HasFrame(*shown)) centre(*shown);
     }
 }
 
@@ -85,12 +180,23 @@ int MessageOf(const SDL_Event& event) {
 bool EnsureVideo() {
     Library& lib = Lib();
     if (lib.videoUp) return true;
+    CatchEndSignals();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        const char* display = SDL_getenv("DISPLAY");
-        lib.error = std::string("cannot open a display (") + SDL_GetError() + ")";
-        if (display == nullptr || *display == '\0') lib.error += "; DISPLAY is not set";
+        lib.error = std::string("cannot open a display (") + SDL_GetError() + ")" + DisplayLookedFor();
         return false;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (ShowsNothing(driver) && !DriverNamedByUser()) {
+        lib.error = std::string("no display to show a window on (SDL found only its ") + driver +
+                    " driver, which shows nothing)" + DisplayLookedFor();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    // Nothing reads motion events (the mouse device reads the pointer's
+    // state): not queued, they cannot fill the queue and push out a close
+    // request.
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+    SDL_EventState(SDL_FINGERMOTION, SDL_IGNORE);
     lib.videoUp = true;
     return true;
 }
@@ -100,6 +206,7 @@ SDL_Window* SdlWindowOf(HWND window) { return window ? window->sdl : nullptr; }
 }  // namespace platform::window
 
 using platform::window::Lib;
+namespace x11 = platform::window::x11;
 
 HWND OpenWindow(int width, int height, DWORD style, bool centred, int x, int y, LPCSTR title) {
     if (!platform::window::EnsureVideo()) return nullptr;
@@ -107,16 +214,17 @@ HWND OpenWindow(int width, int height, DWORD style, bool centred, int x, int y, 
         Lib().error = "window size must be positive";
         return nullptr;
     }
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    // A centred window is shown once it is in place.
+    Uint32 flags = SDL_WINDOW_OPENGL | (centred ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
     if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (centred) {
-        // Without the frame's size known before the window exists, centre
-        // the client area; a window larger than the screen starts at 0.
+        // Made with its client area centred; ShowCentred then centres the
+        // outer window once the frame's size is known.
         int screenW = 0, screenH = 0;
         if (GetScreenSize(&screenW, &screenH)) {
-            x = std::max(0, (screenW - width) / 2);
-            y = std::max(0, (screenH - height) / 2);
+            x = platform::window::CentredCorner(screenW, width);
+            y = platform::window::CentredCorner(screenH, height);
         } else {
             x = y = int(SDL_WINDOWPOS_CENTERED);
         }
@@ -127,6 +235,11 @@ HWND OpenWindow(int width, int height, DWORD style, bool centred, int x, int y, 
         Lib().error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    if (auto x11 = platform::window::X11WindowOf(sdl)) {
+        x11::WatchConnection(x11->display);
+        x11::SetLegacyTitle(x11->display, x11->window, utf8);
+    }
+    if (centred) platform::window::ShowCentred(sdl, width, height);
     SDL_SetCursor(SDL_GetDefaultCursor());
     auto& windows = Lib().windows;
     windows.emplace_back(new PlatformWindow{sdl});
@@ -143,7 +256,7 @@ void SetWindowTopmost(HWND window, int x, int y, int width, int height) {
 
 void SetWindowTextA(HWND window, LPCSTR title) {
     if (window == nullptr || window->sdl == nullptr) return;
-    SDL_SetWindowTitle(window->sdl, platform::Cp1252ToUtf8(title ? title : "").c_str());
+    platform::window::SetTitle(window->sdl, title);
 }
 
 void CloseWindow(HWND window) {
@@ -181,16 +294,42 @@ int PollWindowEvent() {
         lib.pending.pop_front();
         return event;
     }
+    // Asked to end by a signal, or the display can no longer be used: a
+    // close request, ahead of anything queued.
+    if (platform::window::EndSignal() != 0 || *DisplayFailureText() != '\0') return WM_CLOSE;
     if (!lib.videoUp) return 0;
     SDL_Event event;
-    if (!SDL_PollEvent(&event)) return 0;
-    return platform::window::MessageOf(event);
+    while (SDL_PollEvent(&event))
+        if (!platform::window::IsStreamEvent(event)) return platform::window::MessageOf(event);
+    return 0;
 }
 
 const char* WindowErrorText() { return Lib().error.c_str(); }
 
+const char* DisplayFailureText() {
+    return !x11::Failure().empty() ? x11::Failure().c_str() : Lib().failure.c_str();
+}
+
+bool WindowStillExists(HWND window) {
+    bool exists = window != nullptr && window->sdl != nullptr;
+    if (exists)
+        if (auto x11 = platform::window::X11WindowOf(window->sdl)) exists = x11::WindowExists(x11->display, x11->window);
+    if (!exists && Lib().failure.empty()) Lib().failure = "the window is gone (closed, or destroyed by another program)";
+    return exists;
+}
+
 void ShutdownWindows() {
     auto& lib = Lib();
+    platform::window::ReleaseEndSignals();
+    // After a display failure the windows and the connection are left to
+    // the end of the process: SDL would wait for the server's word on a
+    // window that is gone, or meet Xlib's exit on its other connection.
+    if (*DisplayFailureText() != '\0') {
+        for (auto& window : lib.windows) (void)window.release();
+        lib.windows.clear();
+        lib.failure.clear();
+        return;
+    }
     lib.windows.clear();
     lib.pending.clear();
     if (lib.videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);

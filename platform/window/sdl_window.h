@@ -13,7 +13,10 @@ namespace platform::window {
 SDL_Window* SdlWindowOf(HWND window);
 
 // Initialises SDL's video subsystem once; false (with WindowErrorText set)
-// when there is no display to open windows on.
+// when there is no display to open windows on. A driver of SDL's that shows
+// nothing (offscreen, dummy) counts as none unless the user named it in
+// SDL_VIDEODRIVER. Also catches the signals that ask the program to end
+// (end_signals.h).
 bool EnsureVideo();
 
 }  // namespace platform::window

@@ -1,17 +1,21 @@
-// The demo program itself on a private X server: its window, and the ways
-// it ends.
+// The demo program itself on a private X server, started as a user starts
+// it (DISPLAY set, no video driver named): its window, the ways it ends,
+// and what it leaves behind.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include <signal.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
-#include "platform/system.h"
+#include "tests/hardening/directory_watch.h"
+#include "tests/hardening/program_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/x11_helpers.h"
 #include "tests/support/x_server.h"
@@ -20,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::ChildProcess;
+namespace fs = std::filesystem;
 
 const std::string kTitle = "3D Darstellung eine W\xC3\xBCrfels";  // UTF-8
 
@@ -30,28 +35,36 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(server->running()) << server->error();
-        char pattern[] = "/tmp/cube-demo-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        workDir = pattern;
+        ASSERT_FALSE(work.path().empty());
     }
-    void TearDown() override { std::filesystem::remove_all(workDir); }
 
-    // Starts the demo on the test's X server in a fresh working directory.
-    void StartDemo(ChildProcess& demo, const std::string& program = std::string(ProgramDirectory()) + "/cube_demo") {
-        ASSERT_TRUE(demo.Start({program},
-                               {{"DISPLAY", server->displayName()}, {"SDL_VIDEODRIVER", "x11"},
-                                {"SDL_AUDIODRIVER", "dummy"}},
-                               workDir));
+    // Starts the demo on the test's X server in a fresh working directory;
+    // what it writes to stderr is kept (Errors()).
+    void StartDemo(ChildProcess& demo, const std::string& program = hardening::ProgramPath("cube_demo")) {
+        hardening::RunOptions options;
+        options.set = {{"DISPLAY", server->displayName()}, {"SDL_AUDIODRIVER", "dummy"}};
+        options.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+        options.directory = work.path();
+        ASSERT_TRUE(hardening::StartProgram(demo, {program}, options, (logs / "stderr").string()));
     }
+    std::string Errors() const { return hardening::ReadFile(logs / "stderr"); }
 
     test_support::XWindowId WaitForWindow() {
         auto window = test_support::FindWindowByTitle(server->display(), kTitle, 30s);
-        EXPECT_TRUE(window.has_value()) << "no window titled " << kTitle;
+        EXPECT_TRUE(window.has_value()) << "no window titled " << kTitle << "; stderr: " << Errors();
         return window.value_or(0);
     }
 
+    // Waits for the end and expects exit code 0 and no clip file left.
+    void ExpectCleanEnd(ChildProcess& demo, std::chrono::milliseconds timeout = 30s) {
+        const auto outcome = demo.Wait(timeout);
+        EXPECT_TRUE(outcome.exited) << "signal " << outcome.signal << (outcome.timedOut ? ", timed out" : "");
+        EXPECT_EQ(outcome.exitCode, 0) << Errors();
+        EXPECT_FALSE(fs::exists(work / "output.avi"));
+    }
+
     static inline std::unique_ptr<test_support::XServer> server;
-    std::filesystem::path workDir;
+    hardening::TempDir work, logs;
 };
 
 TEST_F(DemoWindowTest, OpensACentredWindowAndEndsOnACloseRequest) {
@@ -63,15 +76,25 @@ TEST_F(DemoWindowTest, OpensACentredWindowAndEndsOnACloseRequest) {
     ASSERT_TRUE(area.has_value());
     EXPECT_EQ(area->width, 640);
     EXPECT_EQ(area->height, 480);
+    // No window manager: no frame, so the client area is what is centred.
     const auto screen = test_support::GetScreenSize(server->display());
     EXPECT_EQ(area->x, (screen.width - 640) / 2);
     EXPECT_EQ(area->y, (screen.height - 480) / 2);
 
     ASSERT_TRUE(test_support::SendCloseRequest(server->display(), window));
-    const auto outcome = demo.Wait(30s);
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_FALSE(std::filesystem::exists(workDir / "output.avi"));  // the clip file is gone
+    ExpectCleanEnd(demo);
+}
+
+TEST_F(DemoWindowTest, TitleIsInBothNameProperties) {
+    ChildProcess demo;
+    StartDemo(demo);
+    const auto window = WaitForWindow();  // found by its _NET_WM_NAME, UTF-8
+    ASSERT_NE(window, 0u);
+    // WM_NAME, for window managers and tools that read only that, in ISO
+    // 8859-1 (or COMPOUND_TEXT), not UTF-8 bytes that read as "WÃ¼rfels".
+    EXPECT_EQ(test_support::LegacyWindowTitle(server->display(), window), kTitle);
+    ASSERT_TRUE(test_support::SendCloseRequest(server->display(), window));
+    ExpectCleanEnd(demo);
 }
 
 TEST_F(DemoWindowTest, EscapeEndsItWhileAnotherWindowHasTheFocus) {
@@ -97,61 +120,111 @@ TEST_F(DemoWindowTest, EscapeHeldBeforeTheLoopEndsItAtOnce) {
     EXPECT_EQ(outcome.exitCode, 0);
 }
 
-// Runs until a close request and expects exit code 0.
-void CloseAndExpectZero(_XDisplay* display, test_support::XWindowId window, ChildProcess& demo) {
-    ASSERT_TRUE(test_support::SendCloseRequest(display, window));
+// A fast mouse over the window queues motion far quicker than the loop
+// takes one message a pass; neither the close request nor Escape may wait
+// behind it.
+TEST_F(DemoWindowTest, CloseRequestAndEscapeAnswerAtOnceBehindAFloodOfPointerMotion) {
+    struct Case {
+        const char* name;
+        bool (*end)(_XDisplay*, test_support::XWindowId);
+    };
+    const Case cases[] = {
+        {"close request", [](_XDisplay* d, test_support::XWindowId w) { return test_support::SendCloseRequest(d, w); }},
+        {"Escape", [](_XDisplay* d, test_support::XWindowId) { return test_support::PressKey(d, XK_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess demo;
+        StartDemo(demo);
+        const auto window = WaitForWindow();
+        ASSERT_NE(window, 0u);
+        const auto area = test_support::GetClientArea(server->display(), window);
+        ASSERT_TRUE(area.has_value());
+        ASSERT_TRUE(test_support::FloodPointerMotion(server->display(), area->x + 100, area->y + 100, 30000));
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(c.end(server->display(), window));
+        ExpectCleanEnd(demo, 5s);  // one message a pass behind 30,000 would take minutes
+        test_support::ReleaseKey(server->display(), XK_Escape);
+        std::printf("%s: ended %.0f ms after it was asked to\n", c.name,
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+    }
+}
+
+// The signals that ask a program to end all end it in order, with 0.
+TEST_F(DemoWindowTest, EndSignalsEndItInOrder) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
+        ChildProcess demo;
+        StartDemo(demo);
+        ASSERT_NE(WaitForWindow(), 0u);
+        ASSERT_EQ(kill(demo.pid(), signal), 0);
+        ExpectCleanEnd(demo);
+    }
+}
+
+// The clip file is gone once the clip is open, so a file the user puts
+// under that name during the run is the user's, and stays.
+TEST_F(DemoWindowTest, AUsersFileMadeDuringTheRunSurvivesIt) {
+    hardening::DirectoryWatch watch(work.path(), /*closedToo=*/true);
+    ASSERT_TRUE(watch.ok());
+    ChildProcess demo;
+    StartDemo(demo);
+    ASSERT_TRUE(watch.WaitForClosed("output.avi", 30s)) << Errors();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (fs::exists(work / "output.avi") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(fs::exists(work / "output.avi")) << "the clip file stays while the demo runs";
+    const auto window = WaitForWindow();
+    ASSERT_NE(window, 0u);
+
+    { std::ofstream(logs / "mine") << "the user's own file"; }
+    fs::rename(logs / "mine", work / "output.avi");
+    ASSERT_TRUE(test_support::SendCloseRequest(server->display(), window));
     const auto outcome = demo.Wait(30s);
     EXPECT_TRUE(outcome.exited);
-    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.exitCode, 0) << Errors();
+    EXPECT_EQ(hardening::ReadFile(work / "output.avi"), "the user's own file");
 }
 
 TEST_F(DemoWindowTest, LeavesAUsersOutputAviAlone) {
-    { std::ofstream(workDir / "output.avi") << "the user's own file"; }
+    { std::ofstream(work / "output.avi") << "the user's own file"; }
     ChildProcess demo;
     StartDemo(demo);
     const auto window = WaitForWindow();
     ASSERT_NE(window, 0u);
-    CloseAndExpectZero(server->display(), window, demo);
-    std::ifstream in(workDir / "output.avi");
-    std::string text;
-    std::getline(in, text);
-    EXPECT_EQ(text, "the user's own file");
+    ASSERT_TRUE(test_support::SendCloseRequest(server->display(), window));
+    const auto outcome = demo.Wait(30s);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(hardening::ReadFile(work / "output.avi"), "the user's own file");
+}
+
+// Another program destroys the window (any X client may): nothing can be
+// shown again, so the demo ends in order and says why, instead of Xlib
+// ending it on the spot.
+TEST_F(DemoWindowTest, AWindowDestroyedByAnotherProgramEndsItWithTheReason) {
+    ChildProcess demo;
+    StartDemo(demo);
+    const auto window = WaitForWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(test_support::DestroyWindow(server->display(), window));
+    const auto outcome = demo.Wait(30s);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(Errors().find("cube_demo: the display went away"), std::string::npos) << Errors();
+    EXPECT_TRUE(hardening::Entries(work.path()).empty());
 }
 
 TEST_F(DemoWindowTest, RunsWithoutTheAviModule) {
     // The program alone, without the module beside it: no video, still runs.
-    const std::filesystem::path alone = workDir / "cube_demo";
-    std::filesystem::copy_file(std::string(ProgramDirectory()) + "/cube_demo", alone);
+    const fs::path alone = logs / "cube_demo";
+    fs::copy_file(hardening::ProgramPath("cube_demo"), alone);
     ChildProcess demo;
     StartDemo(demo, alone.string());
     const auto window = WaitForWindow();
     ASSERT_NE(window, 0u);
-    CloseAndExpectZero(server->display(), window, demo);
-    EXPECT_FALSE(std::filesystem::exists(workDir / "output.avi"));
-}
-
-TEST(DemoWithoutDisplay, SaysSoAndFails) {
-    char pattern[] = "/tmp/cube-demo-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string log = std::string(pattern) + "/stderr";
-    // A shell runs it so that stderr can be kept; DISPLAY and the video
-    // driver are taken away.
-    const auto outcome = test_support::RunProgram(
-        {"/bin/sh", "-c", "unset DISPLAY WAYLAND_DISPLAY; exec \"$0\" 2>\"$1\"",
-         std::string(ProgramDirectory()) + "/cube_demo", log},
-        {{"SDL_VIDEODRIVER", "x11"}}, 30s, pattern);
-    EXPECT_TRUE(outcome.exited);
-    EXPECT_NE(outcome.exitCode, 0);
-    std::string text;
-    if (FILE* f = fopen(log.c_str(), "r")) {
-        char buffer[1024];
-        while (size_t n = fread(buffer, 1, sizeof buffer, f)) text.append(buffer, n);
-        fclose(f);
-    }
-    EXPECT_NE(text.find("cannot open the display"), std::string::npos) << text;
-    EXPECT_NE(text.find("xvfb-run"), std::string::npos) << text;
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(pattern) / "output.avi"));
-    std::filesystem::remove_all(pattern);
+    ASSERT_TRUE(test_support::SendCloseRequest(server->display(), window));
+    ExpectCleanEnd(demo);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The demo's passes on a device whose Present fails for a while: the loop
 // goes on, draws nothing while the device is lost, pauses 100 ms per reset
-// attempt, and the first frame after recovery is a whole one.
+// attempt, and the first frame after recovery is a whole one; when the
+// window is gone as well, the loop ends.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/demo.h"
+#include "platform/window.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace enginetest {
@@ -133,6 +135,23 @@ TEST_F(DeviceFaultTest, FiftyFailedPresentsThenAWholeFrame) {
         << "the cube is not drawn with the current video frame " << frameTexture;
     // Every frame texture made while the device was lost has been released.
     EXPECT_EQ(Device().LiveTextures(), liveBefore);
+}
+
+// Present keeps failing and the window is gone: no reset can bring it back,
+// so the loop ends (and the program with it, in order) instead of trying
+// for ever with nothing on the screen.
+TEST_F(DeviceFaultTest, APresentThatFailsForGoodWithTheWindowGoneEndsTheLoop) {
+    Device().presentResults.assign(100, D3DERR_DEVICELOST);
+    Device().resetResults.assign(100, D3DERR_DEVICELOST);
+    for (int pass = 1; pass <= 3; ++pass) ASSERT_TRUE(DemoPass(demo)) << "pass " << pass;  // lost, window there
+    EXPECT_STREQ(DisplayFailureText(), "");
+
+    CloseWindow(EngineState.DisplayWindow);
+    int passes = 1;
+    while (DemoPass(demo) && passes < 10) ++passes;
+    EXPECT_LE(passes, 2);
+    EXPECT_STRNE(DisplayFailureText(), "");
+    ShutdownWindows();  // the window library starts afresh for the next test
 }
 
 }  // namespace

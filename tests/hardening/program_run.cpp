@@ -36,14 +36,14 @@ std::string ProgramPath(const std::string& name) { return std::string(ProgramDir
 
 namespace {
 
-// sh keeps stderr in a file, takes variables away, then runs the program
-// (through setpriv when it is to run unprivileged).
+// sh keeps stderr (and stdout, when asked) in files, takes variables away,
+// then runs the program (through setpriv when it is to run unprivileged).
 std::vector<std::string> Wrapped(const std::vector<std::string>& argv, const RunOptions& options,
-                                 const std::string& errorsPath) {
+                                 const std::string& errorsPath, const std::string& outputPath) {
     std::string script;
     for (const std::string& name : options.unset) script += "unset " + name + "; ";
-    script += "exec \"$@\" 2>\"$0\"";
-    std::vector<std::string> wrapped{"/bin/sh", "-c", script, errorsPath};
+    script += outputPath.empty() ? "shift; exec \"$@\" 2>\"$0\"" : "out=$1; shift; exec \"$@\" 2>\"$0\" >\"$out\"";
+    std::vector<std::string> wrapped{"/bin/sh", "-c", script, errorsPath, outputPath};
     if (options.unprivileged && geteuid() == 0)
         wrapped.insert(wrapped.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     wrapped.insert(wrapped.end(), argv.begin(), argv.end());
@@ -53,18 +53,19 @@ std::vector<std::string> Wrapped(const std::vector<std::string>& argv, const Run
 }  // namespace
 
 bool StartProgram(test_support::ChildProcess& child, const std::vector<std::string>& argv,
-                  const RunOptions& options, const std::string& errorsPath) {
-    return child.Start(Wrapped(argv, options, errorsPath), options.set, options.directory.string());
+                  const RunOptions& options, const std::string& errorsPath, const std::string& outputPath) {
+    return child.Start(Wrapped(argv, options, errorsPath, outputPath), options.set, options.directory.string());
 }
 
 ProgramRun RunProgram(const std::vector<std::string>& argv, const RunOptions& options) {
     TempDir logs;
-    const std::string errorsPath = (logs / "stderr").string();
+    const std::string errorsPath = (logs / "stderr").string(), outputPath = (logs / "stdout").string();
     ProgramRun run;
     test_support::ChildProcess child;
-    if (!StartProgram(child, argv, options, errorsPath)) return run;
+    if (!StartProgram(child, argv, options, errorsPath, outputPath)) return run;
     run.outcome = child.Wait(options.timeout);
     run.errors = ReadFile(errorsPath);
+    run.output = ReadFile(outputPath);
     return run;
 }
 

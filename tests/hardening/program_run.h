@@ -1,7 +1,7 @@
 // Runs the project's real programs as child processes for the hardening
 // tests: with chosen environment variables set or taken away, in a chosen
 // directory, optionally as an unprivileged user, and keeps what they wrote
-// to stderr.
+// to stderr and stdout.
 #pragma once
 
 #include <chrono>
@@ -42,6 +42,7 @@ struct RunOptions {
 struct ProgramRun {
     test_support::ChildOutcome outcome;
     std::string errors;  // what the program wrote to stderr
+    std::string output;  // and to stdout
     bool ok() const { return outcome.exited && outcome.exitCode == 0; }
 };
 
@@ -51,9 +52,9 @@ std::string ProgramPath(const std::string& name);
 ProgramRun RunProgram(const std::vector<std::string>& argv, const RunOptions& options);
 
 // Starts argv the same way but leaves it running (for programs a test ends
-// itself); stderr goes to errorsPath.
+// itself); stderr goes to errorsPath, stdout to outputPath when given.
 bool StartProgram(test_support::ChildProcess& child, const std::vector<std::string>& argv,
-                  const RunOptions& options, const std::string& errorsPath);
+                  const RunOptions& options, const std::string& errorsPath, const std::string& outputPath = {});
 
 std::string ReadFile(const std::filesystem::path& path);
 // The names in a directory, sorted; empty when it does not exist.

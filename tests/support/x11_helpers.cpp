@@ -43,6 +43,23 @@ std::optional<std::string> ReadUtf8Name(Display* display, Window window) {
     return title;
 }
 
+std::optional<std::string> ReadLegacyName(Display* display, Window window) {
+    XTextProperty property{};
+    if (!XGetTextProperty(display, window, &property, XA_WM_NAME) || property.value == nullptr)
+        return std::nullopt;
+    std::optional<std::string> title;
+    const Atom compound = XInternAtom(display, "COMPOUND_TEXT", False);
+    char** list = nullptr;
+    int count = 0;
+    if ((property.encoding == XA_STRING || property.encoding == compound) && property.format == 8 &&
+        Xutf8TextPropertyToTextList(display, &property, &list, &count) == Success && count >= 1) {
+        title.emplace(list[0]);
+    }
+    if (list) XFreeStringList(list);
+    XFree(property.value);
+    return title;
+}
+
 bool IsShown(Display* display, Window window) {
     XWindowAttributes attributes;
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
@@ -99,6 +116,30 @@ std::optional<std::string> WindowTitle(Display* display, XWindowId window) {
     return IgnoringErrors(display, [&] { return ReadUtf8Name(display, window); });
 }
 
+std::optional<std::string> LegacyWindowTitle(Display* display, XWindowId window) {
+    return IgnoringErrors(display, [&] { return ReadLegacyName(display, window); });
+}
+
+std::optional<FrameExtents> GetFrameExtents(Display* display, XWindowId window) {
+    return IgnoringErrors(display, [&]() -> std::optional<FrameExtents> {
+        const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::optional<FrameExtents> frame;
+        if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && type == XA_CARDINAL && format == 32 && count == 4) {
+            const long* v = reinterpret_cast<const long*>(data);  // 32-bit items come as longs
+            frame = FrameExtents{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+        }
+        if (data) XFree(data);
+        return frame;
+    });
+}
+
 std::optional<ClientArea> GetClientArea(Display* display, XWindowId window) {
     return IgnoringErrors(display, [&]() -> std::optional<ClientArea> {
         XWindowAttributes attributes;
@@ -135,6 +176,20 @@ bool MovePointer(Display* display, int x, int y) {
     XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
     XSync(display, False);
     return true;
+}
+
+bool FloodPointerMotion(Display* display, int x, int y, int count) {
+    if (!HasXTest(display)) return false;
+    for (int i = 0; i < count; ++i) XTestFakeMotionEvent(display, DefaultScreen(display), x + i % 101, y, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool DestroyWindow(Display* display, XWindowId window) {
+    return IgnoringErrors(display, [&] {
+        XDestroyWindow(display, window);
+        return true;
+    });
 }
 
 bool SetPointerButton(Display* display, unsigned button, bool down) {

@@ -31,6 +31,11 @@ std::optional<XWindowId> FindWindowByTitle(_XDisplay* display, const std::string
 // The window's _NET_WM_NAME, UTF-8.
 std::optional<std::string> WindowTitle(_XDisplay* display, XWindowId window);
 
+// The window's WM_NAME, converted to UTF-8 from its encoding: STRING (ISO
+// 8859-1) or COMPOUND_TEXT, the two the property may have. Nothing when it
+// is missing or in another encoding.
+std::optional<std::string> LegacyWindowTitle(_XDisplay* display, XWindowId window);
+
 // A client area: its top-left corner in root coordinates and its size.
 struct ClientArea {
     int x;
@@ -39,6 +44,16 @@ struct ClientArea {
     int height;
 };
 std::optional<ClientArea> GetClientArea(_XDisplay* display, XWindowId window);
+
+// The frame a window manager put around a window, per side, from the
+// window's _NET_FRAME_EXTENTS. Nothing when the property is missing.
+struct FrameExtents {
+    int left;
+    int right;
+    int top;
+    int bottom;
+};
+std::optional<FrameExtents> GetFrameExtents(_XDisplay* display, XWindowId window);
 
 struct ScreenSize {
     int width;
@@ -59,7 +74,14 @@ bool ReleaseKey(_XDisplay* display, XKeySym keysym);
 // Moves the pointer (root coordinates) and presses or releases a pointer
 // button (1 left, 2 middle, 3 right) through XTest.
 bool MovePointer(_XDisplay* display, int x, int y);
+// Moves the pointer count times through XTest, to and fro between (x, y)
+// and points up to 100 pixels to its right, as a hand on a fast mouse
+// does, without waiting for the server in between.
+bool FloodPointerMotion(_XDisplay* display, int x, int y, int count);
 bool SetPointerButton(_XDisplay* display, unsigned button, bool down);
+
+// Destroys the window, as any client of the server may.
+bool DestroyWindow(_XDisplay* display, XWindowId window);
 
 // Another application's window: mapped, then given the input focus. It
 // keeps the focus until someone takes it; the destructor destroys it.

@@ -1,0 +1,173 @@
+// The demo program as a process, run as users run it: no display, an X
+// server that goes away under it, and its outer window centred where a
+// window manager frames it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/hardening/directory_watch.h"
+#include "tests/hardening/program_run.h"
+#include "tests/support/child_process.h"
+#include "tests/support/window_manager.h"
+#include "tests/support/x11_helpers.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using hardening::ProgramRun;
+using hardening::RunOptions;
+
+const std::string kTitle = "3D Darstellung eine W\xC3\xBCrfels";  // UTF-8
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The environment of a user without a display: nothing names one, nor a
+// video driver, apart from the variables given.
+RunOptions WithoutDisplay(const fs::path& work, const test_support::ChildProcess::Environment& given = {}) {
+    RunOptions options;
+    options.set = given;
+    options.set.emplace_back("SDL_AUDIODRIVER", "dummy");
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "SDL_VIDEODRIVER"}) {
+        bool isGiven = false;
+        for (const auto& [key, value] : given) isGiven = isGiven || key == name;
+        if (!isGiven) options.unset.push_back(name);
+    }
+    options.directory = work;
+    options.timeout = 30s;
+    return options;
+}
+
+// A display number no X server listens on.
+std::string UnusedDisplay() {
+    int number = 5000;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+    return ":" + std::to_string(number);
+}
+
+// SDL would fall back to a driver that shows nothing; the demo says there
+// is no display instead of running unseen for ever, and unpacks nothing.
+TEST(DemoWithoutDisplay, SaysSoExitsWithOneAndUnpacksNothing) {
+    const std::optional<std::string> displays[] = {std::nullopt, UnusedDisplay(), std::string("no display at all")};
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display ? "DISPLAY=" + *display : "no DISPLAY");
+        hardening::TempDir work;
+        hardening::DirectoryWatch watch(work.path());
+        const RunOptions options = display ? WithoutDisplay(work.path(), {{"DISPLAY", *display}}) : WithoutDisplay(work.path());
+        const ProgramRun run = hardening::RunProgram({hardening::ProgramPath("cube_demo")}, options);
+        ASSERT_TRUE(run.outcome.exited) << (run.outcome.timedOut ? "still running after 30 s" : "killed");
+        EXPECT_EQ(run.outcome.exitCode, 1);
+        EXPECT_TRUE(Has(run.errors, "cannot open the display")) << run.errors;
+        EXPECT_TRUE(Has(run.errors, display ? "cannot connect to the X server" : "DISPLAY is not set")) << run.errors;
+        EXPECT_TRUE(Has(run.errors, "xvfb-run")) << run.errors;
+        EXPECT_TRUE(watch.Created().empty());
+    }
+}
+
+// A user who names a driver gets it, even one that shows nothing.
+TEST(DemoWithoutDisplay, ADriverTheUserNamesIsUsed) {
+    hardening::TempDir work, logs;
+    hardening::DirectoryWatch watch(work.path(), /*closedToo=*/true);
+    const RunOptions options = WithoutDisplay(work.path(), {{"SDL_VIDEODRIVER", "offscreen"}});
+    test_support::ChildProcess demo;
+    ASSERT_TRUE(hardening::StartProgram(demo, {hardening::ProgramPath("cube_demo")}, options,
+                                        (logs / "stderr").string()));
+    // Running: it has unpacked its clip.
+    ASSERT_TRUE(watch.WaitForClosed("output.avi", 30s)) << hardening::ReadFile(logs / "stderr");
+    ASSERT_TRUE(demo.running());
+    ASSERT_EQ(kill(demo.pid(), SIGTERM), 0);
+    const auto outcome = demo.Wait(30s);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitCode, 0) << hardening::ReadFile(logs / "stderr");
+    EXPECT_TRUE(hardening::Entries(work.path()).empty());
+}
+
+// Starts the demo as a user does on the given server.
+void StartOn(const test_support::XServer& server, test_support::ChildProcess& demo, const fs::path& work,
+             const fs::path& errors) {
+    RunOptions options;
+    options.set = {{"DISPLAY", server.displayName()}, {"SDL_AUDIODRIVER", "dummy"}};
+    options.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+    options.directory = work;
+    ASSERT_TRUE(hardening::StartProgram(demo, {hardening::ProgramPath("cube_demo")}, options, errors.string()));
+}
+
+// The X server ends under the demo: the demo ends in order with the reason,
+// where Xlib would end it on the spot.
+TEST(DemoAndItsXServer, AServerThatGoesAwayEndsItInOrder) {
+    auto server = std::make_unique<test_support::XServer>();
+    ASSERT_TRUE(server->running()) << server->error();
+    hardening::TempDir work, logs;
+    test_support::ChildProcess demo;
+    StartOn(*server, demo, work.path(), logs / "stderr");
+    ASSERT_TRUE(test_support::FindWindowByTitle(server->display(), kTitle, 30s)) << hardening::ReadFile(logs / "stderr");
+    server.reset();
+    const auto outcome = demo.Wait(30s);
+    const std::string errors = hardening::ReadFile(logs / "stderr");
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(Has(errors, "cube_demo: the display went away: the connection to the X server")) << errors;
+    EXPECT_TRUE(hardening::Entries(work.path()).empty());
+}
+
+// Under a window manager that frames windows, the frame is part of what is
+// centred: the outer window sits in the middle of the screen.
+TEST(DemoUnderAWindowManager, ItsOuterWindowIsCentred) {
+    test_support::XServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    test_support::WindowManager manager(server);
+    ASSERT_TRUE(manager.running()) << manager.error();
+    hardening::TempDir work, logs;
+    test_support::ChildProcess demo;
+    StartOn(server, demo, work.path(), logs / "stderr");
+    const auto window = test_support::FindWindowByTitle(server.display(), kTitle, 30s);
+    ASSERT_TRUE(window) << hardening::ReadFile(logs / "stderr");
+
+    const auto screen = test_support::GetScreenSize(server.display());
+    struct Outer {
+        int x, y, width, height;
+    };
+    auto outerOf = [&]() -> std::optional<Outer> {
+        const auto area = test_support::GetClientArea(server.display(), *window);
+        const auto frame = test_support::GetFrameExtents(server.display(), *window);
+        if (!area || !frame) return std::nullopt;
+        return Outer{area->x - frame->left, area->y - frame->top, area->width + frame->left + frame->right,
+                     area->height + frame->top + frame->bottom};
+    };
+    auto centred = [&](const Outer& o) {
+        return std::abs(o.x - (screen.width - o.width) / 2) <= 1 && std::abs(o.y - (screen.height - o.height) / 2) <= 1;
+    };
+    // The window manager settles the frame shortly after the window shows.
+    std::optional<Outer> outer;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    do {
+        outer = outerOf();
+        if (outer && centred(*outer)) break;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    ASSERT_TRUE(outer) << "no frame extents: the window manager did not frame the window";
+    EXPECT_GT(outer->height, 480) << "no title bar";
+    EXPECT_TRUE(centred(*outer)) << "outer window at " << outer->x << ", " << outer->y << ", " << outer->width << " x "
+                                 << outer->height << " on a " << screen.width << " x " << screen.height << " screen";
+    const auto area = test_support::GetClientArea(server.display(), *window);
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->width, 640);
+    EXPECT_EQ(area->height, 480);
+
+    ASSERT_TRUE(test_support::SendCloseRequest(server.display(), *window));
+    const auto outcome = demo.Wait(30s);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exitCode, 0) << hardening::ReadFile(logs / "stderr");
+}
+
+}  // namespace
