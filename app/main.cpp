@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/demo.h"
 #include "platform/window.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto exitCode = HandleCommandLine(argc, argv)) return *exitCode;
+
     std::string reason;
     if (!OpenDemoDisplay(&reason)) {
         std::fprintf(stderr,

@@ -1,6 +1,6 @@
-// The demo program as a process, run as users run it: no display, an X
-// server that goes away under it, and its outer window centred where a
-// window manager frames it.
+// The demo program as a process, run as users run it: its command line, no
+// display, an X server that goes away under it, and its outer window
+// centred where a window manager frames it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -46,6 +46,38 @@ RunOptions WithoutDisplay(const fs::path& work, const test_support::ChildProcess
     options.directory = work;
     options.timeout = 30s;
     return options;
+}
+
+TEST(DemoCommandLine, HelpAndVersionSayWhatItIsAndAnythingElseIsRefused) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::vector<std::string> output;  // parts of stdout
+        std::vector<std::string> errors;  // parts of stderr
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, {"Usage: cube_demo", "Escape", "close box", "SDL_VIDEODRIVER", "DISPLAY", "Exit status"}, {}},
+        {{"--version"}, 0, {"cube_demo " CUBE_DEMO_VERSION "\n"}, {}},
+        {{"-h"}, 2, {}, {"unknown argument '-h'", "cube_demo --help"}},
+        {{"output.avi"}, 2, {}, {"unknown argument 'output.avi'"}},
+        {{"--help", "--frames"}, 2, {}, {"unknown argument '--frames'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+        hardening::TempDir work;
+        std::vector<std::string> argv{hardening::ProgramPath("cube_demo")};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        // No display: an answer must not need one, nor start the demo.
+        const ProgramRun run = hardening::RunProgram(argv, WithoutDisplay(work.path()));
+        ASSERT_TRUE(run.outcome.exited) << (run.outcome.timedOut ? "still running: the demo started" : "killed");
+        EXPECT_EQ(run.outcome.exitCode, c.exitCode) << run.errors;
+        for (const std::string& part : c.output) EXPECT_TRUE(Has(run.output, part)) << part << " in:\n" << run.output;
+        for (const std::string& part : c.errors) EXPECT_TRUE(Has(run.errors, part)) << part << " in:\n" << run.errors;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(run.errors, "");
+        }
+        EXPECT_TRUE(hardening::Entries(work.path()).empty());
+    }
 }
 
 // A display number no X server listens on.
