@@ -42,8 +42,11 @@ struct Library {
     std::string failure;  // the window is gone (the X side keeps its own)
 };
 
+// Never destroyed: an exit() from inside a library (Xlib's, on a broken
+// connection it does not hand to us) must not tear windows down on a dead
+// display; ShutdownWindows does that on a normal end.
 Library& Lib() {
-    static Library library;
+    static Library& library = *new Library;
     return library;
 }
 
