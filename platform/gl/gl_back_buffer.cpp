@@ -1,65 +1,127 @@
 #include "platform/gl/gl_back_buffer.h"
 
-#include <algorithm>
 #include <cstring>
+
+#include "platform/gl/gl_device.h"
 
 namespace platform::gl {
 
-bool BackBuffer::Create(GlStateCache& cache, unsigned width, unsigned height, bool depth) {
+namespace {
+
+// Asks about attachments of the default framebuffer only after checking they
+// exist: asking about a missing one is a GL error.
+WindowFormat ReadWindowFormat(GlStateCache& cache) {
+    cache.BindFramebuffer(0);
+    auto query = [](GLenum attachment, GLenum name) {
+        GLint value = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, name, &value);
+        return value;
+    };
+    auto exists = [&](GLenum attachment) {
+        return query(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE) != GL_NONE;
+    };
+    WindowFormat format;
+    if (exists(GL_BACK_LEFT)) {
+        format.red = query(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE);
+        format.green = query(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE);
+        format.blue = query(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE);
+        format.alpha = query(GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE);
+    }
+    if (exists(GL_DEPTH)) {
+        format.depth = query(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE);
+        format.floatDepth = query(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE) == GL_FLOAT;
+    }
+    if (exists(GL_STENCIL)) format.stencil = query(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
+    return format;
+}
+
+// The depth format that quantises as the window's depth buffer does, so both
+// places settle depth ties alike; 16 bits where the window has too few.
+GLenum DepthFormatLike(const WindowFormat& window) {
+    if (window.floatDepth) return GL_DEPTH_COMPONENT32F;
+    if (window.depth >= 32) return GL_DEPTH_COMPONENT32;
+    if (window.depth >= 24) return GL_DEPTH_COMPONENT24;
+    return GL_DEPTH_COMPONENT16;
+}
+
+}  // namespace
+
+bool BackBuffer::Create(GlStateCache& cache, Counters& counters, unsigned width, unsigned height, bool depth,
+                        bool alpha, int drawableWidth, int drawableHeight) {
     Drop(cache, true);
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
-    if (width == 0 || height == 0 || width > static_cast<unsigned>(maxSize) ||
-        height > static_cast<unsigned>(maxSize))
-        return false;
-    auto w = static_cast<GLsizei>(width);
-    auto h = static_cast<GLsizei>(height);
-    framebuffer_.Reset(GenFramebuffer());
-    cache.BindFramebuffer(framebuffer_.Get());
-    color_.Reset(GenRenderbuffer());
-    GL_CALL(glBindRenderbuffer(GL_RENDERBUFFER, color_.Get()));
-    GL_CALL(glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h));
-    GL_CALL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_.Get()));
-    if (depth) {
-        depth_.Reset(GenRenderbuffer());
-        GL_CALL(glBindRenderbuffer(GL_RENDERBUFFER, depth_.Get()));
-        GL_CALL(glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h));
-        GL_CALL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_.Get()));
-    }
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        Drop(cache, true);
-        return false;
-    }
+    if (width == 0 || height == 0) return false;
+    counters_ = &counters;
+    window_ = ReadWindowFormat(cache);
+    windowUsable_ = window_.red == 8 && window_.green == 8 && window_.blue == 8 && (!alpha || window_.alpha >= 8) &&
+                    (!depth || window_.depth >= 16);
     width_ = width;
     height_ = height;
-    return true;
+    depth_ = depth;
+    alpha_ = alpha;
+    if (WindowFits(drawableWidth, drawableHeight)) return true;
+    if (MakeFramebuffer(cache)) return true;
+    width_ = height_ = 0;
+    return false;
 }
 
 void BackBuffer::Drop(GlStateCache& cache, bool contextAlive) {
+    DropFramebuffer(cache, contextAlive);
+    width_ = height_ = 0;
+}
+
+bool BackBuffer::WindowFits(int drawableWidth, int drawableHeight) const {
+    return windowUsable_ && drawableWidth == static_cast<int>(width_) && drawableHeight == static_cast<int>(height_);
+}
+
+bool BackBuffer::MakeFramebuffer(GlStateCache& cache) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+    if (width_ > static_cast<unsigned>(maxSize) || height_ > static_cast<unsigned>(maxSize)) return false;
+    auto w = static_cast<GLsizei>(width_);
+    auto h = static_cast<GLsizei>(height_);
+    framebuffer_.Reset(GenFramebuffer());
+    cache.BindFramebuffer(framebuffer_.Get());
+    colorBuffer_.Reset(GenRenderbuffer());
+    GL_CALL(glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_.Get()));
+    // Channels as the window has them: without alpha, blending reads a
+    // destination alpha of 1 and read-back gives 255, in both places.
+    bool keepAlpha = alpha_ || (windowUsable_ && window_.alpha > 0);
+    GL_CALL(glRenderbufferStorage(GL_RENDERBUFFER, keepAlpha ? GL_RGBA8 : GL_RGB8, w, h));
+    GL_CALL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_.Get()));
+    if (depth_) {
+        depthBuffer_.Reset(GenRenderbuffer());
+        GL_CALL(glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_.Get()));
+        GL_CALL(glRenderbufferStorage(GL_RENDERBUFFER, windowUsable_ ? DepthFormatLike(window_) : GL_DEPTH_COMPONENT16,
+                                      w, h));
+        GL_CALL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_.Get()));
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    DropFramebuffer(cache, true);
+    return false;
+}
+
+void BackBuffer::DropFramebuffer(GlStateCache& cache, bool contextAlive) {
     if (contextAlive) {
         cache.ForgetFramebuffer(framebuffer_.Get());
         framebuffer_.Reset();
-        color_.Reset();
-        depth_.Reset();
+        colorBuffer_.Reset();
+        depthBuffer_.Reset();
     } else {
         framebuffer_.Abandon();
-        color_.Abandon();
-        depth_.Abandon();
+        colorBuffer_.Abandon();
+        depthBuffer_.Abandon();
     }
-    width_ = height_ = 0;
 }
 
 void BackBuffer::Read(GlStateCache& cache, std::vector<std::uint8_t>& rgba) {
     std::size_t rowBytes = std::size_t{width_} * 4;
     rgba.resize(rowBytes * height_);
     if (rgba.empty()) return;
+    // In the window this reads GL_BACK, the picture not yet swapped. Rows of
+    // four-byte pixels need no pack alignment.
     cache.BindFramebuffer(framebuffer_.Get());
-    GLint savedAlignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &savedAlignment);
-    GL_CALL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
     GL_CALL(glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA,
                          GL_UNSIGNED_BYTE, rgba.data()));
-    GL_CALL(glPixelStorei(GL_PACK_ALIGNMENT, savedAlignment));
     // glReadPixels returns the bottom row first; callers want the top first.
     std::vector<std::uint8_t> row(rowBytes);
     for (unsigned top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
@@ -71,15 +133,37 @@ void BackBuffer::Read(GlStateCache& cache, std::vector<std::uint8_t>& rgba) {
     }
 }
 
-void BackBuffer::BlitToWindow(GlStateCache& cache, int drawableWidth, int drawableHeight) {
-    // Both the back buffer and the window's framebuffer are bottom-up, so the
-    // picture lands upright without a flip.
+void BackBuffer::LeaveWindowIfResized(GlStateCache& cache, int drawableWidth, int drawableHeight) {
+    if (!InWindow() || WindowFits(drawableWidth, drawableHeight)) return;
+    // Without a framebuffer object the picture stays where it is, unscaled.
+    if (!MakeFramebuffer(cache)) return;
+    // The frame was drawn into the window's lower left corner, where the
+    // back buffer's rows lie in GL's orientation: copy it across as it is.
+    auto w = static_cast<GLint>(width_);
+    auto h = static_cast<GLint>(height_);
     cache.Enable(GL_SCISSOR_TEST, false);  // the scissor clips blits too
+    GL_CALL(glBindFramebuffer(GL_READ_FRAMEBUFFER, 0));
+    GL_CALL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_.Get()));
+    GL_CALL(glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST));
+    cache.LoseFramebufferBinding();
+    ++counters_->blits;
+}
+
+void BackBuffer::Show(GlStateCache& cache, int drawableWidth, int drawableHeight) {
+    if (!Exists() || InWindow() || drawableWidth <= 0 || drawableHeight <= 0) return;
+    // Both the framebuffer object and the window are bottom-up, so the
+    // picture lands upright without a flip.
+    cache.Enable(GL_SCISSOR_TEST, false);
     GL_CALL(glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.Get()));
     GL_CALL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
     GL_CALL(glBlitFramebuffer(0, 0, static_cast<GLint>(width_), static_cast<GLint>(height_), 0, 0, drawableWidth,
                               drawableHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR));
     cache.LoseFramebufferBinding();
+    ++counters_->blits;
+}
+
+void BackBuffer::ReturnToWindowIfFits(GlStateCache& cache, int drawableWidth, int drawableHeight) {
+    if (Exists() && !InWindow() && WindowFits(drawableWidth, drawableHeight)) DropFramebuffer(cache, true);
 }
 
 }  // namespace platform::gl

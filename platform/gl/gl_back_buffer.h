@@ -1,10 +1,25 @@
-// The device's back buffer: a framebuffer object with an RGBA8 colour
-// renderbuffer and, when asked for, a 16-bit depth renderbuffer (no stencil:
-// the software rasteriser clears a packed depth-stencil buffer far slower).
+// The device's back buffer, in one of two places.
+//
+// While the window's drawable has the back buffer's size and the formats it
+// needs (8-bit colour, alpha where the back buffer format has it, at least 16
+// depth bits where a depth buffer is asked for), the back buffer IS the
+// window's default framebuffer: the device draws straight into it and
+// Present only swaps. When the drawable differs (a resized window), the
+// device draws into a framebuffer object of the back buffer's size instead,
+// and Present stretches that onto the whole drawable. Present moves between
+// the two, both ways: LeaveWindowIfResized before the picture is shown
+// (taking the picture along), ReturnToWindowIfFits after the swap. On Mesa's
+// software rasteriser a full-window blit costs several times a whole clear
+// and swap, which is why the framebuffer object is the exception.
+//
+// The framebuffer object copies the window's formats (colour channels, depth
+// size and type), so a picture is the same to the bit in either place. The
+// depth test runs only where the device asked for a depth buffer: a window
+// may carry one the device did not ask for.
 //
 // GL keeps the bottom row first; Direct3D callers think top row first. The
-// back buffer stays in GL's orientation while drawing; Present blits it
-// upright and Read flips the rows.
+// back buffer stays in GL's orientation while drawing; Present shows it as it
+// is and Read flips the rows.
 #pragma once
 
 #include <cstdint>
@@ -15,29 +30,64 @@
 
 namespace platform::gl {
 
+struct Counters;
+
+// What the window's default framebuffer offers; read once per context.
+struct WindowFormat {
+    int red = 0, green = 0, blue = 0, alpha = 0;
+    int depth = 0, stencil = 0;
+    bool floatDepth = false;
+};
+
 class BackBuffer {
 public:
-    // False when GL cannot make a complete framebuffer of that size.
-    bool Create(GlStateCache& cache, unsigned width, unsigned height, bool depth);
+    // Reads the window's format (the context is current) and puts a back
+    // buffer of width x height in the window when a drawable of that size
+    // fits it, else in a framebuffer object. False when neither can hold it.
+    bool Create(GlStateCache& cache, Counters& counters, unsigned width, unsigned height, bool depth, bool alpha,
+                int drawableWidth, int drawableHeight);
     void Drop(GlStateCache& cache, bool contextAlive);
 
-    bool Exists() const { return static_cast<bool>(framebuffer_); }
+    bool Exists() const { return width_ > 0; }
+    bool InWindow() const { return Exists() && !framebuffer_; }
+    // 0 while in the window.
     GLuint Framebuffer() const { return framebuffer_.Get(); }
     unsigned Width() const { return width_; }
     unsigned Height() const { return height_; }
-    bool HasDepth() const { return static_cast<bool>(depth_); }
+    bool HasDepth() const { return depth_; }
+    // The target carries stencil (a packed window depth buffer): clearing it
+    // with the depth lets the rasteriser clear both whole instead of keeping
+    // bits nobody uses.
+    bool HasStencil() const { return InWindow() && window_.stencil > 0; }
 
     // RGBA8, top row first.
     void Read(GlStateCache& cache, std::vector<std::uint8_t>& rgba);
-    // Scales the whole back buffer onto the whole default framebuffer.
-    void BlitToWindow(GlStateCache& cache, int drawableWidth, int drawableHeight);
+
+    // Present's two halves. Before the picture is shown: a window whose
+    // drawable no longer has the back buffer's size sends the back buffer,
+    // with what is drawn so far, into a framebuffer object. Show puts the
+    // picture on the drawable (stretched from the framebuffer object; in the
+    // window it is there already). After the swap: a drawable of the back
+    // buffer's size takes the back buffer back.
+    void LeaveWindowIfResized(GlStateCache& cache, int drawableWidth, int drawableHeight);
+    void Show(GlStateCache& cache, int drawableWidth, int drawableHeight);
+    void ReturnToWindowIfFits(GlStateCache& cache, int drawableWidth, int drawableHeight);
 
 private:
+    bool WindowFits(int drawableWidth, int drawableHeight) const;
+    bool MakeFramebuffer(GlStateCache& cache);
+    void DropFramebuffer(GlStateCache& cache, bool contextAlive);
+
+    Counters* counters_ = nullptr;
+    WindowFormat window_;
+    bool windowUsable_ = false;
     FramebufferName framebuffer_;
-    RenderbufferName color_;
-    RenderbufferName depth_;
+    RenderbufferName colorBuffer_;
+    RenderbufferName depthBuffer_;
     unsigned width_ = 0;
     unsigned height_ = 0;
+    bool depth_ = false;
+    bool alpha_ = false;
 };
 
 }  // namespace platform::gl

@@ -114,12 +114,19 @@ GlDevice::~GlDevice() {
     shared_->context = nullptr;
 }
 
+bool GlDevice::CreateBackBuffer() {
+    int width = 0, height = 0;
+    context_->DrawableSize(&width, &height);
+    return backBuffer_.Create(shared_->cache, shared_->counters, params_.BackBufferWidth, params_.BackBufferHeight,
+                              params_.EnableAutoDepthStencil, params_.BackBufferFormat == D3DFMT_A8R8G8B8, width,
+                              height);
+}
+
 bool GlDevice::BuildGpuObjects(std::string* error) {
     shared_->cache.Invalidate();
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &shared_->maxTextureSize);
     if (!pipeline_.Build(error)) return false;
-    if (!backBuffer_.Create(shared_->cache, params_.BackBufferWidth, params_.BackBufferHeight,
-                            params_.EnableAutoDepthStencil)) {
+    if (!CreateBackBuffer()) {
         *error = "no framebuffer of " + std::to_string(params_.BackBufferWidth) + " x " +
                  std::to_string(params_.BackBufferHeight);
         pipeline_.Drop(true);
@@ -159,11 +166,15 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*) {
     CheckForContextLoss();
     if (lost_) return D3DERR_DEVICELOST;
     if (!shared_->gpuReady || !context_->MakeCurrent()) return D3DERR_DEVICELOST;
-    if (auto& hook = PresentHook()) hook(this);
     int width = 0, height = 0;
     context_->DrawableSize(&width, &height);
-    if (width > 0 && height > 0) backBuffer_.BlitToWindow(shared_->cache, width, height);
+    backBuffer_.LeaveWindowIfResized(shared_->cache, width, height);
+    if (auto& hook = PresentHook()) hook(this);
+    backBuffer_.Show(shared_->cache, width, height);
     context_->SwapBuffers();
+    // The window may have been resized while this frame was drawn.
+    context_->DrawableSize(&width, &height);
+    backBuffer_.ReturnToWindowIfFits(shared_->cache, width, height);
     return S_OK;
 }
 
@@ -187,8 +198,7 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     params_ = resolved;
     std::string error;
     if (shared_->gpuReady) {
-        if (!backBuffer_.Create(shared_->cache, params_.BackBufferWidth, params_.BackBufferHeight,
-                                params_.EnableAutoDepthStencil)) {
+        if (!CreateBackBuffer()) {
             error = "no framebuffer of that size";
             DropGpuObjects(true);
         }
@@ -453,7 +463,8 @@ bool GlDevice::BeginGpuDraw() {
 
 bool GlDevice::PrepareDraw(const VertexLayout& layout) {
     GLuint texture = texture_ ? texture_->Name() : 0;
-    if (!pipeline_.Prepare(state_, dirty_, layout, texture, backBuffer_.Height())) return false;
+    RenderTarget target{backBuffer_.Height(), backBuffer_.HasDepth()};
+    if (!pipeline_.Prepare(state_, dirty_, layout, texture, target)) return false;
     dirty_ = 0;
     return true;
 }
@@ -476,21 +487,29 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
         mask |= GL_DEPTH_BUFFER_BIT;
         cache.DepthMask(true);
         cache.ClearDepth(std::clamp(z, 0.0f, 1.0f));
+        if (backBuffer_.HasStencil()) {
+            mask |= GL_STENCIL_BUFFER_BIT;  // nothing uses it; a whole clear is the fast one
+        }
     }
     if (mask == 0) return S_OK;
     dirty_ |= kDirtyRaster;  // masks and scissor were changed for the clear
 
     // Clear covers the viewport, or the given rectangles inside it. The
-    // scissor box is in GL's bottom-up coordinates.
+    // scissor box is in GL's bottom-up coordinates; a rectangle that covers
+    // the whole back buffer needs none, and the rasteriser clears fastest
+    // without one.
     const D3DVIEWPORT9& vp = state_.viewport;
+    const auto targetWidth = static_cast<LONG>(backBuffer_.Width());
+    const auto targetHeight = static_cast<LONG>(backBuffer_.Height());
     auto clearRect = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
         LONG left = std::max<LONG>(x1, static_cast<LONG>(vp.X));
         LONG top = std::max<LONG>(y1, static_cast<LONG>(vp.Y));
         LONG right = std::min<LONG>(x2, static_cast<LONG>(vp.X + vp.Width));
         LONG bottom = std::min<LONG>(y2, static_cast<LONG>(vp.Y + vp.Height));
         if (left >= right || top >= bottom) return;
-        cache.Enable(GL_SCISSOR_TEST, true);
-        cache.Scissor(left, static_cast<GLint>(backBuffer_.Height()) - bottom, right - left, bottom - top);
+        bool whole = left == 0 && top == 0 && right == targetWidth && bottom == targetHeight;
+        cache.Enable(GL_SCISSOR_TEST, !whole);
+        if (!whole) cache.Scissor(left, targetHeight - bottom, right - left, bottom - top);
         GL_CALL(glClear(mask));
     };
     if (count == 0) {

@@ -3,11 +3,13 @@
 // What it does: platform::CreateGlDirect3D (platform/seams.h) returns a
 // Direct3D object whose devices draw with OpenGL 3.3 core through an SDL GL
 // context made on the device window (robust, reporting GPU resets, where the
-// driver offers that). The back buffer is a framebuffer object of the
-// presentation size: RGBA8 colour plus a 16-bit depth buffer when
-// EnableAutoDepthStencil is set, never stencil. Present scales it onto the
-// whole drawable, so resizing the window changes neither the back buffer nor
-// the viewport. The fixed-function pipeline is one GLSL source driven by the
+// driver offers that). The back buffer has the presentation size, 8-bit
+// colour and, when EnableAutoDepthStencil is set, a depth buffer of at least
+// 16 bits. It is the window's own framebuffer while the drawable has that
+// size (Present then only swaps) and a framebuffer object of the same formats
+// while it does not (Present then scales it onto the whole drawable), so
+// resizing the window changes neither the back buffer, the viewport nor the
+// picture (gl_back_buffer.h). The fixed-function pipeline is one GLSL source driven by the
 // device's states; the switches among them (lighting and the types of the
 // enabled lights, pre-transformed vertices, specular, the stage's operations,
 // the alpha test's function, a texture or none) pick a variant compiled for
@@ -74,6 +76,9 @@ struct Counters {
     std::uint64_t textureUploadBytes = 0;
     std::uint64_t bufferUploads = 0;
     std::uint64_t bufferUploadBytes = 0;
+    // Whole-picture copies between framebuffers (a back buffer that is not
+    // the window's own framebuffer costs one at every Present).
+    std::uint64_t blits = 0;
 };
 
 // The counters of a GL device; null for any other device.

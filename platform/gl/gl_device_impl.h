@@ -82,6 +82,8 @@ private:
     ~GlDevice();
 
     bool BuildGpuObjects(std::string* error);
+    // The back buffer for params_, in the window when its drawable fits.
+    bool CreateBackBuffer();
     void DropGpuObjects(bool contextAlive);
     // Notices a GPU reset the driver reports; the device is lost from then on.
     void CheckForContextLoss();

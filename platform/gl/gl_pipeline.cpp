@@ -292,7 +292,7 @@ void Pipeline::Drop(bool contextAlive) {
 }
 
 bool Pipeline::Prepare(const DeviceState& state, unsigned dirty, const VertexLayout& layout, GLuint texture,
-                       UINT renderTargetHeight) {
+                       const RenderTarget& target) {
     GlStateCache& cache = shared_.cache;
     std::string error;
     FixedFunctionProgram* program = programs_.Get(MakeProgramKey(state, layout, texture != 0), &error);
@@ -309,8 +309,8 @@ bool Pipeline::Prepare(const DeviceState& state, unsigned dirty, const VertexLay
     cache.BindVertexArray(vertexArray_.Get());
     cache.BindSampler(sampler_.Get());
     cache.BindTexture(texture);
-    if (dirty & kDirtyRaster) ApplyRaster(state);
-    if (dirty & kDirtyViewport) ApplyViewport(state, renderTargetHeight);
+    if (dirty & kDirtyRaster) ApplyRaster(state, target.depth);
+    if (dirty & kDirtyViewport) ApplyViewport(state, target.height);
     if (dirty & kDirtyTransforms) ApplyTransforms(state);
     if (dirty & kDirtyLights) ApplyLights(state);
     if ((dirty & kDirtyMaterial) || layout.diffuse != lastDiffuse_ || layout.specular != lastSpecular_)
@@ -320,11 +320,11 @@ bool Pipeline::Prepare(const DeviceState& state, unsigned dirty, const VertexLay
     return true;
 }
 
-void Pipeline::ApplyRaster(const DeviceState& state) {
+void Pipeline::ApplyRaster(const DeviceState& state, bool depthBuffer) {
     GlStateCache& cache = shared_.cache;
     const auto& render = state.render;
     cache.Enable(GL_SCISSOR_TEST, false);  // only Clear uses it
-    cache.Enable(GL_DEPTH_TEST, render[D3DRS_ZENABLE] != D3DZB_FALSE);
+    cache.Enable(GL_DEPTH_TEST, depthBuffer && render[D3DRS_ZENABLE] != D3DZB_FALSE);
     cache.DepthMask(render[D3DRS_ZWRITEENABLE] != FALSE);
     if (auto func = CompareFunction(render[D3DRS_ZFUNC])) cache.DepthFunc(*func);
     if (auto cull = CullMode(render[D3DRS_CULLMODE])) {

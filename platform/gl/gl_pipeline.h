@@ -89,6 +89,14 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
 // its upper 3 x 3, up to scale), in the same row-vector layout.
 std::array<float, 9> NormalMatrix(const D3DMATRIX& m);
 
+// What a draw goes into: the height turns Direct3D's top-left viewport origin
+// into GL's bottom-left one; without a depth buffer of its own the depth test
+// stays off, whatever the framebuffer carries.
+struct RenderTarget {
+    UINT height;
+    bool depth;
+};
+
 class Pipeline {
 public:
     explicit Pipeline(DeviceShared& shared) : shared_(shared), programs_(shared.counters) {}
@@ -97,12 +105,11 @@ public:
     void Drop(bool contextAlive);
 
     // Picks the program variant and brings GL and its uniforms up to date
-    // for a draw with this vertex layout and texture (0 for none);
-    // renderTargetHeight turns Direct3D's top-left viewport origin into GL's
-    // bottom-left one. False when the variant cannot be built: the draw must
-    // not go ahead.
+    // for a draw with this vertex layout and texture (0 for none) into
+    // target. False when the variant cannot be built: the draw must not go
+    // ahead.
     bool Prepare(const DeviceState& state, unsigned dirty, const VertexLayout& layout, GLuint texture,
-                 UINT renderTargetHeight);
+                 const RenderTarget& target);
     // Points the vertex attributes at a vertex buffer.
     void BindVertices(GLuint buffer, std::size_t offset, UINT stride, DWORD fvf, const VertexLayout& layout);
     // Copies caller vertices into the streaming buffer and points the
@@ -110,7 +117,7 @@ public:
     GLint StreamVertices(const void* data, std::size_t bytes, UINT stride, DWORD fvf, const VertexLayout& layout);
 
 private:
-    void ApplyRaster(const DeviceState& state);
+    void ApplyRaster(const DeviceState& state, bool depthBuffer);
     void ApplyViewport(const DeviceState& state, UINT renderTargetHeight);
     void ApplyTransforms(const DeviceState& state);
     void ApplyLights(const DeviceState& state);
