@@ -1,8 +1,9 @@
-// cube_bench: how fast the demo's main loop runs headless with the real clock
-// and vsync off, where a pass goes, and what its video step costs, beside
-// the limits of this machine measured in the same run (cube_bench --help).
+// cube_bench: how fast the demo's main loop runs with the real clock and
+// vsync off, measured against references that do not go through our device
+// (a bare clear + swap of a window of the same size, libavcodec alone), in
+// one run, with the targets printed beside the figures (cube_bench --help).
 #include <GL/gl.h>
-#include <sys/resource.h>
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,9 @@
 #include "engine/engine.h"
 #include "platform/gl/gl_device.h"
 #include "tools/bench/clip_decoding.h"
+#include "tools/bench/presentation_floor.h"
+#include "tools/bench/process_memory.h"
+#include "platform/window/sdl_window.h"
 #include "tools/common/headless_demo.h"
 
 namespace {
@@ -24,28 +28,40 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* kProgram = "cube_bench";
 
-// Targets this machine (Mesa llvmpipe, 2 cores, vsync off) is held to.
-constexpr double kLoopShareTarget = 0.60;     // demo passes/s over presentation limit
-constexpr double kPeakRssTargetMiB = 100.0;
-constexpr double kVideoDecodeFactor = 1.5;    // ShowVideoFrame <= 1.5 x decode + one upload
+// Targets (Mesa llvmpipe, 2 cores, vsync off), as fractions of the
+// presentation floor measured in the same run.
+constexpr double kDeviceFloorTarget = 0.90;  // the device's Clear + Present
+constexpr double kLoopFloorTarget = 0.30;    // the demo's whole pass
+constexpr double kPrivateMemoryTargetMiB = 32.0;
+constexpr double kVideoBudgetFactor = 1.5;     // ShowVideoFrame <= 1.5 x (decode + one upload)
 constexpr double kCachedSpeedupTarget = 50.0;  // over a fresh decoder per pass
 
 constexpr int kWarmUpPasses = 30;
+// The three loops take turns in blocks this long, so that a machine whose
+// speed drifts (others build on it) drifts under all three alike.
+constexpr int kBlockPasses = 25;
 constexpr int kDemoCycle = 751;  // passes in which the demo's clip comes round again
+constexpr int kWidth = 640, kHeight = 480;
 
 const char* const kUsage =
     "Usage: cube_bench [--passes N] [--rounds R] [--only loop|video]\n"
-    "Runs the cube demo headless (SDL offscreen driver, real clock, vsync off)\n"
-    "and prints, with the targets beside them:\n"
-    "  loop:  passes per second of the demo's main loop and the time of each\n"
-    "         step of a pass (window poll, video frame, render, present); the\n"
-    "         presentation limit (clear and present only, same context); the\n"
-    "         decode limit (libavcodec alone); their ratios; peak RSS;\n"
+    "Runs the cube demo with the real clock and vsync off, on the SDL video\n"
+    "driver of the environment (x11 when DISPLAY is set, else offscreen; the\n"
+    "driver is printed), and prints, with the targets beside them:\n"
+    "  loop:  the presentation floor (a bare clear + swap of a 640 x 480\n"
+    "         window, SDL and GL alone); the device's own Clear + Present and\n"
+    "         the demo's main loop as fractions of it, rounds interleaved;\n"
+    "         where a pass goes (window poll, video frame, scene and render,\n"
+    "         present) and what reaches GL in it; the decode limit\n"
+    "         (libavcodec alone); private and peak memory;\n"
     "  video: decode-only cost per frame, one texture upload, ShowVideoFrame\n"
     "         per pass over a full clip cycle of 751 passes, and the same\n"
     "         frames with a fresh decoder per pass (seek to the key frame,\n"
     "         decode forward: the cost of caching nothing).\n"
-    "  --passes N   demo and presentation passes per round (default 751)\n"
+    "Under the offscreen driver a swap does not wait for the rasteriser: every\n"
+    "pass then finishes the frame before it is timed, and the floor is not a\n"
+    "window's.\n"
+    "  --passes N   passes per round and measurement (default 751)\n"
     "  --rounds R   rounds; figures are medians over them (default 5)\n"
     "  --only S     run only the loop or only the video part\n"
     "Exit status: 0 measured (targets missed or not); 1 cannot run; 2 wrong\n"
@@ -65,29 +81,6 @@ double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-double PeakRssMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-}
-
-// Resident memory now, split into the process's own (anonymous) pages and
-// pages of mapped files (the GL driver's and LLVM's libraries, mostly);
-// false where /proc does not tell.
-bool ResidentSplitMiB(double* anonymous, double* fileBacked) {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return false;
-    char line[256];
-    int found = 0;
-    while (std::fgets(line, sizeof line, status)) {
-        long kib = 0;
-        if (std::sscanf(line, "RssAnon: %ld kB", &kib) == 1) *anonymous = kib / 1024.0, ++found;
-        if (std::sscanf(line, "RssFile: %ld kB", &kib) == 1) *fileBacked = kib / 1024.0, ++found;
-    }
-    std::fclose(status);
-    return found == 2;
 }
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
@@ -130,56 +123,86 @@ int ParseOptions(int argc, char** argv, Options* options) {
     return -1;
 }
 
+// The environment's driver: what SDL_VIDEODRIVER names, else x11 where a
+// display is set, else the offscreen driver. Nothing is played.
+void ChooseDrivers() {
+    const char* display = std::getenv("DISPLAY");
+    setenv("SDL_VIDEODRIVER", display && *display ? "x11" : "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+}
+
 // ------------------------------------------------------------ the loop
 
-// Adds up the time of each step of the passes it watches.
+// Adds up the time of each step of the passes it watches. finish: wait for
+// the rasteriser at the end of the present step.
 class StepTimer final : public DemoStepObserver {
 public:
     static constexpr int kSteps = 5;  // DemoStep's values
 
+    explicit StepTimer(bool finish) : finish_(finish) {}
     void PassStarts() { last_ = Clock::now(); }
     void StepDone(DemoStep step) override {
+        if (step == DemoStep::Present && finish_) glFinish();
         const Clock::time_point now = Clock::now();
         total_[int(step)] += now - last_;
         last_ = now;
     }
     double SecondsIn(DemoStep step) const { return Seconds(total_[int(step)]); }
+    double SecondsInAll() const {
+        Clock::duration all{};
+        for (const auto& step : total_) all += step;
+        return Seconds(all);
+    }
 
 private:
+    bool finish_;
     Clock::time_point last_;
     std::array<Clock::duration, kSteps> total_{};
 };
 
-struct LoopRound {
-    double passesPerSecond = 0;
-    double poll = 0, video = 0, render = 0, present = 0;  // seconds a pass
-};
-
-bool RunDemoPasses(Demo& demo, int passes, LoopRound* round) {
-    StepTimer timer;
-    const Clock::time_point start = Clock::now();
+bool RunDemoPasses(Demo& demo, int passes, StepTimer* timer) {
     for (int pass = 0; pass < passes; ++pass) {
-        timer.PassStarts();
-        if (!DemoPass(demo, &timer)) return false;
+        timer->PassStarts();
+        if (!DemoPass(demo, timer)) return false;
     }
-    const double seconds = Seconds(Clock::now() - start);
-    round->passesPerSecond = passes / seconds;
-    round->poll = timer.SecondsIn(DemoStep::Input) / passes;
-    round->video = timer.SecondsIn(DemoStep::Video) / passes;
-    round->render = (timer.SecondsIn(DemoStep::Scene) + timer.SecondsIn(DemoStep::Render)) / passes;
-    round->present = timer.SecondsIn(DemoStep::Present) / passes;
     return true;
 }
 
-// The same context doing nothing but clearing and presenting the back buffer.
-double PresentOnlyPassesPerSecond(int passes) {
+// The device the engine made, doing nothing but Clear and Present; seconds.
+double DeviceClearPresent(int passes, bool finish) {
     IDirect3DDevice9* device = EngineState.Device;
     const Clock::time_point start = Clock::now();
     for (int pass = 0; pass < passes; ++pass) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, EngineState.ClearColor, 1.0f, 0);
         device->Present(nullptr, nullptr, nullptr, nullptr);
+        if (finish) glFinish();
     }
-    return passes / Seconds(Clock::now() - start);
+    return Seconds(Clock::now() - start);
+}
+
+struct LoopRound {
+    double floor = 0, device = 0, demo = 0;  // passes a second
+    double poll = 0, video = 0, render = 0, present = 0;  // seconds a demo pass
+};
+
+// passes of each of the three loops, taking turns block by block.
+bool RunRound(Demo& demo, bench::PresentationFloor& floor, int passes, bool finish, LoopRound* round) {
+    StepTimer timer(finish);
+    double floorSeconds = 0, deviceSeconds = 0;
+    for (int done = 0; done < passes; done += kBlockPasses) {
+        const int block = std::min(kBlockPasses, passes - done);
+        if (!RunDemoPasses(demo, block, &timer)) return false;
+        deviceSeconds += DeviceClearPresent(block, finish);
+        floorSeconds += floor.Seconds(block, finish);
+    }
+    round->floor = passes / floorSeconds;
+    round->device = passes / deviceSeconds;
+    round->demo = passes / timer.SecondsInAll();
+    round->poll = timer.SecondsIn(DemoStep::Input) / passes;
+    round->video = timer.SecondsIn(DemoStep::Video) / passes;
+    round->render = (timer.SecondsIn(DemoStep::Scene) + timer.SecondsIn(DemoStep::Render)) / passes;
+    round->present = timer.SecondsIn(DemoStep::Present) / passes;
+    return true;
 }
 
 // Seconds a frame for libavcodec decoding the whole clip in order.
@@ -202,60 +225,92 @@ double DecodeOnlySecondsPerFrame(const bench::ClipPackets& clip, int rounds, std
     return Median(perFrame);
 }
 
-struct Counts {
-    double draws, stateChanges, textureUploads;
-};
-
-Counts CountsPerPass(const platform::gl::Counters& before, const platform::gl::Counters& after, int passes) {
-    return {double(after.draws - before.draws) / passes, double(after.stateChanges - before.stateChanges) / passes,
-            double(after.textureUploads - before.textureUploads) / passes};
+// What reached GL, a pass.
+void PrintCountsPerPass(const platform::gl::Counters& before, const platform::gl::Counters& after, int passes) {
+    auto per = [passes](std::uint64_t a, std::uint64_t b) { return double(b - a) / passes; };
+    std::printf("    sent to GL a pass    %.1f draws, %.1f state changes, %.1f uniform uploads,\n",
+                per(before.draws, after.draws), per(before.stateChanges, after.stateChanges),
+                per(before.uniformUploads, after.uniformUploads));
+    std::printf("                         %.2f texture uploads (%.1f KiB), %.1f buffer uploads (%.1f KiB), %.2f blits\n",
+                per(before.textureUploads, after.textureUploads),
+                per(before.textureUploadBytes, after.textureUploadBytes) / 1024,
+                per(before.bufferUploads, after.bufferUploads),
+                per(before.bufferUploadBytes, after.bufferUploadBytes) / 1024, per(before.blits, after.blits));
 }
 
-bool LoopBenchmark(Demo& demo, const Options& options, double decodePerFrame) {
-    LoopRound warmUp;
-    if (!RunDemoPasses(demo, kWarmUpPasses, &warmUp)) return false;
-    PresentOnlyPassesPerSecond(kWarmUpPasses);
+void PrintMemory(const bench::ProcessMemory& memory) {
+    std::printf("Memory (after one clip cycle, before the floor's window is made)\n");
+    std::printf("  private (anonymous)    %8.1f MiB        target <= %.0f MiB   %s\n", memory.anonymousMiB,
+                kPrivateMemoryTargetMiB, Verdict(memory.anonymousMiB <= kPrivateMemoryTargetMiB));
+    std::printf("  peak RSS               %8.1f MiB        no target: %.1f MiB of what is resident now are mapped\n"
+                "                                           files (Mesa's and LLVM's libraries, shared)\n",
+                memory.peakMiB, memory.fileMiB);
+}
 
+bool LoopBenchmark(Demo& demo, const Options& options, bool finish, double decodePerFrame) {
+    // A warm-up, then one clip cycle, untimed, for what reaches GL and the
+    // memory: every frame decoded once, every program variant built, the
+    // heap at its working size.
+    StepTimer untimed(finish);
+    if (!RunDemoPasses(demo, kWarmUpPasses, &untimed)) return false;
+    DeviceClearPresent(kWarmUpPasses, finish);
     const platform::gl::Counters* counters = platform::gl::CountersOf(EngineState.Device);
-    std::vector<double> demoRate, presentRate, poll, video, render, present, share;
-    Counts perPass{};
+    const platform::gl::Counters before = counters ? *counters : platform::gl::Counters{};
+    if (!RunDemoPasses(demo, kDemoCycle, &untimed)) return false;
+    const platform::gl::Counters after = counters ? *counters : platform::gl::Counters{};
+    bench::ProcessMemory memory;
+    const bool memoryKnown = bench::ReadProcessMemory(&memory);
+
+    bench::PresentationFloor floor;
+    std::string error;
+    SDL_Rect demoWindow{0, 0, kWidth, kHeight};
+    if (SDL_Window* window = platform::window::SdlWindowOf(EngineState.DisplayWindow)) {
+        SDL_GetWindowPosition(window, &demoWindow.x, &demoWindow.y);
+        SDL_GetWindowSize(window, &demoWindow.w, &demoWindow.h);
+    }
+    if (!floor.Open(kWidth, kHeight, demoWindow, &error)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+        return false;
+    }
+    if (!floor.Apart() && !finish)
+        std::printf("  The screen has no room for the floor's window beside the demo's: they overlap, and the\n"
+                    "  one on top is spared part of its copies (scripts/bench --xvfb gives a screen with room).\n");
+    floor.Seconds(kWarmUpPasses, finish);
+
+    std::vector<double> floorRate, deviceRate, demoRate, deviceShare, demoShare, poll, video, render, present;
     for (int round = 0; round < options.rounds; ++round) {
         LoopRound r;
-        const platform::gl::Counters before = counters ? *counters : platform::gl::Counters{};
-        if (!RunDemoPasses(demo, options.passes, &r)) return false;
-        if (counters && round == 0) perPass = CountsPerPass(before, *counters, options.passes);
-        const double limit = PresentOnlyPassesPerSecond(options.passes);
-        demoRate.push_back(r.passesPerSecond);
-        presentRate.push_back(limit);
-        share.push_back(r.passesPerSecond / limit);
+        if (!RunRound(demo, floor, options.passes, finish, &r)) return false;
+        floorRate.push_back(r.floor);
+        deviceRate.push_back(r.device);
+        demoRate.push_back(r.demo);
+        deviceShare.push_back(r.device / r.floor);
+        demoShare.push_back(r.demo / r.floor);
         poll.push_back(r.poll), video.push_back(r.video), render.push_back(r.render), present.push_back(r.present);
     }
-    const double rss = PeakRssMiB();
-    const double demoMedian = Median(demoRate), limitMedian = Median(presentRate), shareMedian = Median(share);
     const double us = 1e6;
+    const double floorMedian = Median(floorRate), deviceMedian = Median(deviceRate), demoMedian = Median(demoRate);
+    const double deviceShareMedian = Median(deviceShare), demoShareMedian = Median(demoShare);
 
-    std::printf("Frame loop (%d rounds of %d passes; medians)\n", options.rounds, options.passes);
-    std::printf("  demo loop              %8.1f passes/s   (%.0f us a pass)\n", demoMedian, us / demoMedian);
+    std::printf("Frame loop (%d rounds of %d passes, interleaved; medians, fractions taken within each round)\n",
+                options.rounds, options.passes);
+    std::printf("  presentation floor     %8.1f passes/s   (%.0f us; bare glClear + swap, %d x %d window)\n",
+                floorMedian, us / floorMedian, kWidth, kHeight);
+    std::printf("  device Clear + Present %8.1f passes/s   %.2f of the floor   target >= %.2f   %s\n", deviceMedian,
+                deviceShareMedian, kDeviceFloorTarget, Verdict(deviceShareMedian >= kDeviceFloorTarget));
+    std::printf("  demo loop              %8.1f passes/s   %.2f of the floor   target >= %.2f   %s\n", demoMedian,
+                demoShareMedian, kLoopFloorTarget, Verdict(demoShareMedian >= kLoopFloorTarget));
+    std::printf("    a pass               %8.1f us\n", us / demoMedian);
     std::printf("    window poll          %8.1f us\n", Median(poll) * us);
     std::printf("    video frame          %8.1f us   (ShowVideoFrame: decode + texture)\n", Median(video) * us);
-    std::printf("    render               %8.1f us   (scene steps and RenderFrame: draw calls issued)\n",
+    std::printf("    scene + render       %8.1f us   (text queued, cube turned, RenderFrame: draw calls issued)\n",
                 Median(render) * us);
     std::printf("    present              %8.1f us   (PresentFrame: the rasteriser finishes the frame here)\n",
                 Median(present) * us);
-    if (counters)
-        std::printf("    sent to GL           %8.1f draws, %.1f state changes, %.1f texture uploads a pass\n",
-                    perPass.draws, perPass.stateChanges, perPass.textureUploads);
-    std::printf("  presentation limit     %8.1f passes/s   (clear + present 640 x 480, same context)\n", limitMedian);
-    std::printf("  decode limit           %8.1f frames/s   (libavcodec alone, clip in order)\n", 1.0 / decodePerFrame);
-    std::printf("  demo / presentation    %8.2f            target >= %.2f   %s\n", shareMedian, kLoopShareTarget,
-                Verdict(shareMedian >= kLoopShareTarget));
-    std::printf("  video a pass / decode a frame %5.2f\n", Median(video) / decodePerFrame);
-    std::printf("  peak RSS               %8.1f MiB        target <= %.0f MiB   %s\n", rss, kPeakRssTargetMiB,
-                Verdict(rss <= kPeakRssTargetMiB));
-    double anonymous = 0, fileBacked = 0;
-    if (ResidentSplitMiB(&anonymous, &fileBacked))
-        std::printf("    resident now         %8.1f MiB own (heap, stacks, GL buffers) + %.1f MiB mapped files\n",
-                    anonymous, fileBacked);
+    if (counters) PrintCountsPerPass(before, after, kDemoCycle);
+    std::printf("  decode limit           %8.1f frames/s   (%.1f us a frame; libavcodec alone, clip in order)\n",
+                1.0 / decodePerFrame, decodePerFrame * us);
+    if (memoryKnown) PrintMemory(memory);
     return true;
 }
 
@@ -285,10 +340,11 @@ void UploadTexture(const std::vector<std::uint8_t>& dib) {
         texture->Release();
 }
 
-// Seconds for one 128 x 128 managed texture made from a DIB (and released).
-double TextureUploadSeconds(const std::vector<std::uint8_t>& dib, int repeats) {
+// Seconds for one managed texture made from a DIB (and released), two
+// different pictures in turn, so that every one is really uploaded.
+double TextureUploadSeconds(const std::vector<std::uint8_t> (&dibs)[2], int repeats) {
     const Clock::time_point start = Clock::now();
-    for (int i = 0; i < repeats; ++i) UploadTexture(dib);
+    for (int i = 0; i < repeats; ++i) UploadTexture(dibs[i % 2]);
     return Seconds(Clock::now() - start) / repeats;
 }
 
@@ -321,20 +377,26 @@ double FreshDecoderSeconds(const bench::ClipPackets& clip, const std::vector<int
     return Seconds(Clock::now() - start) / double(frames.size());
 }
 
-bool VideoBenchmark(Demo& demo, const bench::ClipPackets& clip, const Options& options, double decodePerFrame,
-                    std::string* error) {
+// The clip's first two pictures as DIBs.
+bool FirstTwoDibs(const bench::ClipPackets& clip, std::vector<std::uint8_t> (&dibs)[2], std::string* error) {
     bench::Decoder decoder;
     if (!decoder.Open(clip.Parameters(), error)) return false;
-    decoder.Decode(clip.Packet(0));
-    decoder.Decode(nullptr);
-    std::vector<std::uint8_t> dib;
-    if (!bench::PictureToDib(decoder.Picture(), &dib)) {
-        *error = "cannot convert the clip's first picture";
-        return false;
-    }
+    int made = 0;
+    for (int n = 0; n < clip.Count() && made < 2; ++n)
+        if (decoder.Decode(clip.Packet(n)) > 0 && bench::PictureToDib(decoder.Picture(), &dibs[made])) ++made;
+    if (made < 2 && decoder.Decode(nullptr) > 0 && bench::PictureToDib(decoder.Picture(), &dibs[made])) ++made;
+    if (made == 2) return true;
+    *error = "cannot convert two pictures of the clip";
+    return false;
+}
+
+bool VideoBenchmark(Demo& demo, const bench::ClipPackets& clip, const Options& options, double decodePerFrame,
+                    std::string* error) {
+    std::vector<std::uint8_t> dibs[2];
+    if (!FirstTwoDibs(clip, dibs, error)) return false;
     std::vector<double> upload, show;
     for (int round = 0; round < options.rounds; ++round) {
-        upload.push_back(TextureUploadSeconds(dib, 200));
+        upload.push_back(TextureUploadSeconds(dibs, 200));
         show.push_back(ClipPassSeconds(demo));
     }
     double decodesPerPass = 0;
@@ -342,16 +404,16 @@ bool VideoBenchmark(Demo& demo, const bench::ClipPackets& clip, const Options& o
                                              error);
     if (fresh <= 0) return false;
     const double us = 1e6, uploadMedian = Median(upload), showMedian = Median(show);
-    const double budget = kVideoDecodeFactor * decodePerFrame + uploadMedian;
+    const double budget = kVideoBudgetFactor * (decodePerFrame + uploadMedian);
 
     std::printf("Video (%d rounds; medians)\n", options.rounds);
     std::printf("  decode only            %8.1f us a frame (libavcodec alone: the limit)\n", decodePerFrame * us);
-    std::printf("  texture upload         %8.1f us         (128 x 128 DIB to a managed texture)\n",
+    std::printf("  texture upload         %8.1f us         (a 128 x 128 DIB to a managed texture)\n",
                 uploadMedian * us);
     std::printf("  ShowVideoFrame         %8.1f us a pass  (demo clip step over %d passes)\n", showMedian * us,
                 kDemoCycle);
-    std::printf("                                           target <= %.1f x decode + upload = %.1f us   %s\n",
-                kVideoDecodeFactor, budget * us, Verdict(showMedian <= budget));
+    std::printf("                                           target <= %.1f x (decode + upload) = %.1f us   %s\n",
+                kVideoBudgetFactor, budget * us, Verdict(showMedian <= budget));
     std::printf("  fresh decoder a pass   %8.1f us a pass  (%.1f frames decoded a pass from the key frame)\n",
                 fresh * us, decodesPerPass);
     std::printf("  cached / fresh         %8.1f x faster   target >= %.0f x   %s\n", fresh / showMedian,
@@ -370,12 +432,12 @@ int main(int argc, char** argv) {
     Options options;
     if (const int exitCode = ParseOptions(argc, argv, &options); exitCode >= 0) return exitCode;
 
-    tools::PreferHeadlessDrivers();
+    ChooseDrivers();
     setenv("CUBE_SWAP_INTERVAL", "0", 1);  // vsync off: the loop runs as fast as it can
-    tools::HeadlessDemo headless;
+    tools::HeadlessDemo running;
     std::string error;
-    if (!headless.Start(nullptr, &error)) return Fail("cannot open the display: " + error);
-    Demo& demo = headless.demo();
+    if (!running.Start(nullptr, &error)) return Fail("cannot open the display: " + error);
+    Demo& demo = running.demo();
     if (demo.clip.stream == nullptr)
         return Fail("the embedded clip cannot be played (is avifil32.so beside the program?)");
 
@@ -390,11 +452,16 @@ int main(int argc, char** argv) {
     if (decodePerFrame <= 0) return Fail(error);
 
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool offscreen = driver && std::strcmp(driver, "offscreen") == 0;
     std::printf("cube_bench: %s, SDL video driver %s, vsync off\n", renderer ? renderer : "unknown renderer",
-                driver ? driver : "default");
-    if (options.loop && !LoopBenchmark(demo, options, decodePerFrame))
-        return Fail("the demo was asked to end during the benchmark");
+                driver ? driver : "unknown");
+    if (offscreen)
+        std::printf("  The offscreen driver's swap does not wait for the rasteriser: every pass below finishes\n"
+                    "  its frame (glFinish) before it is timed, and the floor is not comparable to a window's.\n"
+                    "  Run under X (DISPLAY set, e.g. scripts/bench --xvfb) for the figures the targets mean.\n");
+    if (options.loop && !LoopBenchmark(demo, options, offscreen, decodePerFrame))
+        return Fail("the loop could not be measured (the demo was asked to end, or no floor window)");
     if (options.video && !VideoBenchmark(demo, clip, options, decodePerFrame, &error)) return Fail(error);
     return 0;
 }
