@@ -20,16 +20,6 @@ const char* ErrorName(GLenum error) {
 }
 
 #ifndef NDEBUG
-bool HasExtension(const char* name) {
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i) {
-        const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-        if (extension && std::strcmp(extension, name) == 0) return true;
-    }
-    return false;
-}
-
 void GLAPIENTRY PrintDebugMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
                                   const void*) {
     // Notifications and performance hints would drown the real problems.
@@ -40,6 +30,23 @@ void GLAPIENTRY PrintDebugMessage(GLenum, GLenum type, GLuint, GLenum severity, 
 #endif
 
 }  // namespace
+
+bool HasExtension(const char* name) {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (extension && std::strcmp(extension, name) == 0) return true;
+    }
+    return false;
+}
+
+bool HasClipControl() {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    return major > 4 || (major == 4 && minor >= 5) || HasExtension("GL_ARB_clip_control");
+}
 
 void ReportGlErrors(const char* call, const char* file, int line) {
     // glGetError keeps one flag per error kind: drain them all, but never

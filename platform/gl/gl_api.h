@@ -21,6 +21,12 @@ void ReportGlErrors(const char* call, const char* file, int line);
 // Does nothing in release builds.
 void InstallDebugOutput();
 
+// Whether the current context offers the extension.
+bool HasExtension(const char* name);
+// Whether the current context can move its clip origin to the upper left
+// (GL 4.5 or ARB_clip_control).
+bool HasClipControl();
+
 }  // namespace platform::gl
 
 #ifdef NDEBUG

@@ -47,10 +47,11 @@ GLenum DepthFormatLike(const WindowFormat& window) {
 }  // namespace
 
 bool BackBuffer::Create(GlStateCache& cache, Counters& counters, unsigned width, unsigned height, bool depth,
-                        bool alpha, int drawableWidth, int drawableHeight) {
+                        bool alpha, bool clipControl, int drawableWidth, int drawableHeight) {
     Drop(cache, true);
     if (width == 0 || height == 0) return false;
     counters_ = &counters;
+    clipControl_ = clipControl;
     window_ = ReadWindowFormat(cache);
     windowUsable_ = window_.red == 8 && window_.green == 8 && window_.blue == 8 && (!alpha || window_.alpha >= 8) &&
                     (!depth || window_.depth >= 16);
@@ -122,7 +123,8 @@ void BackBuffer::Read(GlStateCache& cache, std::vector<std::uint8_t>& rgba) {
     cache.BindFramebuffer(framebuffer_.Get());
     GL_CALL(glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA,
                          GL_UNSIGNED_BYTE, rgba.data()));
-    // glReadPixels returns the bottom row first; callers want the top first.
+    if (TopRowFirst()) return;
+    // glReadPixels returns GL's row 0 first, here the bottom one.
     std::vector<std::uint8_t> row(rowBytes);
     for (unsigned top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
         std::uint8_t* a = rgba.data() + top * rowBytes;
@@ -137,27 +139,31 @@ void BackBuffer::LeaveWindowIfResized(GlStateCache& cache, int drawableWidth, in
     if (!InWindow() || WindowFits(drawableWidth, drawableHeight)) return;
     // Without a framebuffer object the picture stays where it is, unscaled.
     if (!MakeFramebuffer(cache)) return;
-    // The frame was drawn into the window's lower left corner, where the
-    // back buffer's rows lie in GL's orientation: copy it across as it is.
+    // The frame was drawn into the window's lower left corner, bottom row
+    // first; a blit with the rows swapped turns it top row first.
     auto w = static_cast<GLint>(width_);
     auto h = static_cast<GLint>(height_);
+    const bool turn = TopRowFirst();
     cache.Enable(GL_SCISSOR_TEST, false);  // the scissor clips blits too
     GL_CALL(glBindFramebuffer(GL_READ_FRAMEBUFFER, 0));
     GL_CALL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_.Get()));
-    GL_CALL(glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST));
+    GL_CALL(glBlitFramebuffer(0, 0, w, h, 0, turn ? h : 0, w, turn ? 0 : h, GL_COLOR_BUFFER_BIT, GL_NEAREST));
     cache.LoseFramebufferBinding();
     ++counters_->blits;
 }
 
 void BackBuffer::Show(GlStateCache& cache, int drawableWidth, int drawableHeight) {
     if (!Exists() || InWindow() || drawableWidth <= 0 || drawableHeight <= 0) return;
-    // Both the framebuffer object and the window are bottom-up, so the
-    // picture lands upright without a flip.
+    // The window wants GL's row 0 at the bottom: a framebuffer object drawn
+    // top row first is read from its last row up.
+    auto w = static_cast<GLint>(width_);
+    auto h = static_cast<GLint>(height_);
+    const bool turn = TopRowFirst();
     cache.Enable(GL_SCISSOR_TEST, false);
     GL_CALL(glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.Get()));
     GL_CALL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
-    GL_CALL(glBlitFramebuffer(0, 0, static_cast<GLint>(width_), static_cast<GLint>(height_), 0, 0, drawableWidth,
-                              drawableHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR));
+    GL_CALL(glBlitFramebuffer(0, turn ? h : 0, w, turn ? 0 : h, 0, 0, drawableWidth, drawableHeight,
+                              GL_COLOR_BUFFER_BIT, GL_LINEAR));
     cache.LoseFramebufferBinding();
     ++counters_->blits;
 }

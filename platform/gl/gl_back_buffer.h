@@ -12,14 +12,20 @@
 // software rasteriser a full-window blit costs several times a whole clear
 // and swap, which is why the framebuffer object is the exception.
 //
-// The framebuffer object copies the window's formats (colour channels, depth
-// size and type), so a picture is the same to the bit in either place. The
-// depth test runs only where the device asked for a depth buffer: a window
-// may carry one the device did not ask for.
+// A picture is the same to the bit in either place. The framebuffer object
+// copies the window's formats (colour channels, depth size and type), and
+// where the context can move its clip origin (GL 4.5, ARB_clip_control) the
+// device draws into it with the origin at the upper left: Mesa keeps a
+// window's rows top row first in memory and flips GL's y for it, and with
+// the origin moved the rasteriser sees a framebuffer object exactly as it
+// sees the window, and rounds every interpolated value alike. Without that,
+// pixels on triangle edges and the last bit of some colours could differ.
+// The depth test runs only where the device asked for a depth buffer: a
+// window may carry one the device did not ask for.
 //
-// GL keeps the bottom row first; Direct3D callers think top row first. The
-// back buffer stays in GL's orientation while drawing; Present shows it as it
-// is and Read flips the rows.
+// GL's row 0 is the bottom row in the window; in the framebuffer object it is
+// the top row while the origin is moved (TopRowFirst). Direct3D callers
+// think top row first: Read and Present turn the rows where needed.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +50,9 @@ public:
     // Reads the window's format (the context is current) and puts a back
     // buffer of width x height in the window when a drawable of that size
     // fits it, else in a framebuffer object. False when neither can hold it.
+    // clipControl: the context can move its clip origin.
     bool Create(GlStateCache& cache, Counters& counters, unsigned width, unsigned height, bool depth, bool alpha,
-                int drawableWidth, int drawableHeight);
+                bool clipControl, int drawableWidth, int drawableHeight);
     void Drop(GlStateCache& cache, bool contextAlive);
 
     bool Exists() const { return width_ > 0; }
@@ -55,6 +62,9 @@ public:
     unsigned Width() const { return width_; }
     unsigned Height() const { return height_; }
     bool HasDepth() const { return depth_; }
+    // GL's row 0 holds the picture's top row: the device draws with the clip
+    // origin at the upper left.
+    bool TopRowFirst() const { return Exists() && !InWindow() && clipControl_; }
     // The target carries stencil (a packed window depth buffer): clearing it
     // with the depth lets the rasteriser clear both whole instead of keeping
     // bits nobody uses.
@@ -88,6 +98,7 @@ private:
     unsigned height_ = 0;
     bool depth_ = false;
     bool alpha_ = false;
+    bool clipControl_ = false;
 };
 
 }  // namespace platform::gl

@@ -118,13 +118,14 @@ bool GlDevice::CreateBackBuffer() {
     int width = 0, height = 0;
     context_->DrawableSize(&width, &height);
     return backBuffer_.Create(shared_->cache, shared_->counters, params_.BackBufferWidth, params_.BackBufferHeight,
-                              params_.EnableAutoDepthStencil, params_.BackBufferFormat == D3DFMT_A8R8G8B8, width,
-                              height);
+                              params_.EnableAutoDepthStencil, params_.BackBufferFormat == D3DFMT_A8R8G8B8,
+                              shared_->clipControl, width, height);
 }
 
 bool GlDevice::BuildGpuObjects(std::string* error) {
     shared_->cache.Invalidate();
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &shared_->maxTextureSize);
+    shared_->clipControl = HasClipControl();
     if (!pipeline_.Build(error)) return false;
     if (!CreateBackBuffer()) {
         *error = "no framebuffer of " + std::to_string(params_.BackBufferWidth) + " x " +
@@ -463,7 +464,7 @@ bool GlDevice::BeginGpuDraw() {
 
 bool GlDevice::PrepareDraw(const VertexLayout& layout) {
     GLuint texture = texture_ ? texture_->Name() : 0;
-    RenderTarget target{backBuffer_.Height(), backBuffer_.HasDepth()};
+    RenderTarget target{backBuffer_.Height(), backBuffer_.HasDepth(), backBuffer_.TopRowFirst()};
     if (!pipeline_.Prepare(state_, dirty_, layout, texture, target)) return false;
     dirty_ = 0;
     return true;
@@ -495,7 +496,8 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     dirty_ |= kDirtyRaster;  // masks and scissor were changed for the clear
 
     // Clear covers the viewport, or the given rectangles inside it. The
-    // scissor box is in GL's bottom-up coordinates; a rectangle that covers
+    // scissor box is in GL's window coordinates, whose row 0 is the top row
+    // only in a framebuffer object drawn top row first; a rectangle that covers
     // the whole back buffer needs none, and the rasteriser clears fastest
     // without one.
     const D3DVIEWPORT9& vp = state_.viewport;
@@ -509,7 +511,8 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
         if (left >= right || top >= bottom) return;
         bool whole = left == 0 && top == 0 && right == targetWidth && bottom == targetHeight;
         cache.Enable(GL_SCISSOR_TEST, !whole);
-        if (!whole) cache.Scissor(left, targetHeight - bottom, right - left, bottom - top);
+        if (!whole)
+            cache.Scissor(left, backBuffer_.TopRowFirst() ? top : targetHeight - bottom, right - left, bottom - top);
         GL_CALL(glClear(mask));
     };
     if (count == 0) {

@@ -309,8 +309,9 @@ bool Pipeline::Prepare(const DeviceState& state, unsigned dirty, const VertexLay
     cache.BindVertexArray(vertexArray_.Get());
     cache.BindSampler(sampler_.Get());
     cache.BindTexture(texture);
+    if (target.topRowFirst != lastTopRowFirst_) dirty |= kDirtyViewport;
     if (dirty & kDirtyRaster) ApplyRaster(state, target.depth);
-    if (dirty & kDirtyViewport) ApplyViewport(state, target.height);
+    if (dirty & kDirtyViewport) ApplyViewport(state, target);
     if (dirty & kDirtyTransforms) ApplyTransforms(state);
     if (dirty & kDirtyLights) ApplyLights(state);
     if ((dirty & kDirtyMaterial) || layout.diffuse != lastDiffuse_ || layout.specular != lastSpecular_)
@@ -340,11 +341,14 @@ void Pipeline::ApplyRaster(const DeviceState& state, bool depthBuffer) {
     if (auto mode = PolygonMode(render[D3DRS_FILLMODE])) cache.PolygonMode(*mode);
 }
 
-void Pipeline::ApplyViewport(const DeviceState& state, UINT renderTargetHeight) {
+void Pipeline::ApplyViewport(const DeviceState& state, const RenderTarget& target) {
     const D3DVIEWPORT9& vp = state.viewport;
-    // Direct3D counts Y from the top of the render target, GL from the bottom.
-    auto bottom = static_cast<GLint>(renderTargetHeight) - static_cast<GLint>(vp.Y + vp.Height);
-    shared_.cache.Viewport(static_cast<GLint>(vp.X), bottom, static_cast<GLsizei>(vp.Width),
+    // Direct3D counts Y from the top of the render target, GL from its row 0.
+    auto first = target.topRowFirst ? static_cast<GLint>(vp.Y)
+                                    : static_cast<GLint>(target.height) - static_cast<GLint>(vp.Y + vp.Height);
+    if (shared_.clipControl) shared_.cache.ClipOrigin(target.topRowFirst ? GL_UPPER_LEFT : GL_LOWER_LEFT);
+    lastTopRowFirst_ = target.topRowFirst;
+    shared_.cache.Viewport(static_cast<GLint>(vp.X), first, static_cast<GLsizei>(vp.Width),
                            static_cast<GLsizei>(vp.Height));
     shared_.cache.DepthRange(vp.MinZ, vp.MaxZ);
     float rect[4] = {static_cast<float>(vp.X), static_cast<float>(vp.Y), static_cast<float>(vp.Width),

@@ -90,11 +90,14 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
 std::array<float, 9> NormalMatrix(const D3DMATRIX& m);
 
 // What a draw goes into: the height turns Direct3D's top-left viewport origin
-// into GL's bottom-left one; without a depth buffer of its own the depth test
-// stays off, whatever the framebuffer carries.
+// into GL's bottom-left one, unless GL's row 0 is the top row (the clip
+// origin is then moved to the upper left, gl_back_buffer.h); without a depth
+// buffer of its own the depth test stays off, whatever the framebuffer
+// carries.
 struct RenderTarget {
     UINT height;
     bool depth;
+    bool topRowFirst;
 };
 
 class Pipeline {
@@ -118,7 +121,7 @@ public:
 
 private:
     void ApplyRaster(const DeviceState& state, bool depthBuffer);
-    void ApplyViewport(const DeviceState& state, UINT renderTargetHeight);
+    void ApplyViewport(const DeviceState& state, const RenderTarget& target);
     void ApplyTransforms(const DeviceState& state);
     void ApplyLights(const DeviceState& state);
     void ApplyMaterial(const DeviceState& state, const VertexLayout& layout);
@@ -140,6 +143,8 @@ private:
     std::array<bool, 4> samplerKnown_{};
     // The layout the material sources were last resolved for.
     int lastDiffuse_ = -2, lastSpecular_ = -2;
+    // The orientation the viewport was last placed for.
+    bool lastTopRowFirst_ = false;
 };
 
 }  // namespace platform::gl

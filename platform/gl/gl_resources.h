@@ -41,6 +41,8 @@ struct DeviceShared {
     // GL objects exist and GL may be called.
     bool gpuReady = false;
     GLint maxTextureSize = 2048;
+    // The context has glClipControl (gl_back_buffer.h says what for).
+    bool clipControl = false;
     std::vector<GpuResource*> resources;
 
     // True when GL work may be done now (and the context is made current).

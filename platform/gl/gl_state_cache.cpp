@@ -14,7 +14,7 @@ void GlStateCache::Update(std::optional<T>& slot, const T& value, Send send) {
 
 void GlStateCache::Invalidate() {
     for (auto* flag : {&depthTest_, &cullFace_, &blend_, &scissorTest_, &depthMask_}) flag->reset();
-    for (auto* value : {&depthFunc_, &cullFaceMode_, &polygonMode_}) value->reset();
+    for (auto* value : {&depthFunc_, &cullFaceMode_, &polygonMode_, &clipOrigin_}) value->reset();
     for (auto* name : {&program_, &vertexArray_, &arrayBuffer_, &elementBuffer_, &texture_, &sampler_, &framebuffer_})
         name->reset();
     vertexSource_.reset();
@@ -89,6 +89,10 @@ void GlStateCache::ClearColor(float red, float green, float blue, float alpha) {
 
 void GlStateCache::ClearDepth(float depth) {
     Update(clearDepth_, depth, [&] { GL_CALL(glClearDepth(depth)); });
+}
+
+void GlStateCache::ClipOrigin(GLenum origin) {
+    Update(clipOrigin_, origin, [&] { GL_CALL(glClipControl(origin, GL_NEGATIVE_ONE_TO_ONE)); });
 }
 
 void GlStateCache::UseProgram(GLuint program) {

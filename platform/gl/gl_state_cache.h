@@ -46,6 +46,9 @@ public:
     void Scissor(GLint x, GLint y, GLsizei width, GLsizei height);
     void ClearColor(float red, float green, float blue, float alpha);
     void ClearDepth(float depth);
+    // GL_LOWER_LEFT or GL_UPPER_LEFT; the depth mode stays -1..1. Only for
+    // contexts that have glClipControl.
+    void ClipOrigin(GLenum origin);
 
     void UseProgram(GLuint program);
     void BindVertexArray(GLuint vertexArray);
@@ -72,7 +75,7 @@ private:
 
     Counters& counters_;
     std::optional<bool> depthTest_, cullFace_, blend_, scissorTest_, depthMask_;
-    std::optional<GLenum> depthFunc_, cullFaceMode_, polygonMode_;
+    std::optional<GLenum> depthFunc_, cullFaceMode_, polygonMode_, clipOrigin_;
     std::optional<std::array<GLenum, 2>> blendFunc_;
     std::optional<std::array<bool, 4>> colorMask_;
     std::optional<std::array<GLint, 4>> viewport_, scissor_;

@@ -1,0 +1,153 @@
+// Where the back buffer lies: the window's own framebuffer while the window
+// has the back buffer's size, a framebuffer object while it is resized, and
+// the same picture, to the bit and top row first, in both.
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/window/sdl_window.h"
+#include "tests/gl/gl_fixture.h"
+#include "tests/gl/test_scene.h"
+
+namespace gltest {
+namespace {
+
+constexpr int kWidth = 96, kHeight = 72;
+
+Rgb RgbOf(D3DCOLOR color) { return {int((color >> 16) & 0xFF), int((color >> 8) & 0xFF), int(color & 0xFF)}; }
+
+::testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected) {
+    if (actual.width != expected.width || actual.height != expected.height)
+        return ::testing::AssertionFailure() << actual.width << " x " << actual.height << ", expected "
+                                             << expected.width << " x " << expected.height;
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < actual.height; ++y)
+        for (int x = 0; x < actual.width; ++x) {
+            const Rgb a = actual.At(x, y), e = expected.At(x, y);
+            if (a.r == e.r && a.g == e.g && a.b == e.b) continue;
+            if (differing++ == 0) firstX = x, firstY = y;
+        }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels differ, the first at (" << firstX << ", " << firstY
+                                         << ")";
+}
+
+// A device whose back buffer takes the window's size, on the offscreen driver.
+class BackBufferPlaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        window_ = OpenWindow(kWidth, kHeight, WS_OVERLAPPEDWINDOW, true, 0, 0, "");
+        ASSERT_NE(window_, nullptr) << WindowErrorText();
+        d3d_ = platform::CreateGlDirect3D(D3D_SDK_VERSION);
+        ASSERT_NE(d3d_, nullptr);
+        params_.BackBufferFormat = D3DFMT_X8R8G8B8;
+        params_.BackBufferCount = 1;
+        params_.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        params_.hDeviceWindow = window_;
+        params_.Windowed = TRUE;
+        params_.EnableAutoDepthStencil = TRUE;
+        params_.AutoDepthStencilFormat = D3DFMT_D16;
+        params_.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, 0, &params_, &device_), S_OK);
+        ASSERT_EQ(params_.BackBufferWidth, UINT(kWidth));
+        platform::gl::SetPresentHook([this](IDirect3DDevice9* device) {
+            presented_ = Picture{};
+            EXPECT_TRUE(platform::gl::ReadBackBuffer(device, presented_.rgba, presented_.width, presented_.height));
+        });
+    }
+
+    void TearDown() override {
+        platform::gl::SetPresentHook(nullptr);
+        if (device_) device_->Release();
+        if (d3d_) d3d_->Release();
+        if (window_) CloseWindow(window_);
+    }
+
+    void Resize(int width, int height) {
+        SDL_SetWindowSize(platform::window::SdlWindowOf(window_), width, height);
+        while (PollWindowEvent() != 0) {
+        }
+        int w = 0, h = 0;
+        GetClientSize(window_, &w, &h);
+        ASSERT_EQ(w, width);
+        ASSERT_EQ(h, height);
+    }
+
+    std::uint64_t Blits() const { return platform::gl::CountersOf(device_)->blits; }
+
+    // Draws the scene and presents it; the picture read at Present.
+    Picture Frame(TestScene& scene, std::uint64_t* blits = nullptr) {
+        const std::uint64_t before = Blits();
+        scene.Draw(UINT(kWidth), UINT(kHeight));
+        EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+        if (blits) *blits = Blits() - before;
+        return presented_;
+    }
+
+    HWND window_ = nullptr;
+    IDirect3D9* d3d_ = nullptr;
+    IDirect3DDevice9* device_ = nullptr;
+    D3DPRESENT_PARAMETERS params_{};
+    Picture presented_;
+};
+
+TEST_F(BackBufferPlaceTest, SamePictureInTheWindowAndWhileResizedBothWays) {
+    TestScene scene(device_);
+    ASSERT_TRUE(scene.Ready());
+    std::uint64_t blits = 0;
+    const Picture inWindow = Frame(scene, &blits);
+    EXPECT_EQ(blits, 0u) << "Present in the window only swaps";
+    ASSERT_EQ(inWindow.width, kWidth);
+    ASSERT_EQ(inWindow.height, kHeight);
+    // Top row first: the cleared rectangle top left, the quad bottom right,
+    // the box in between.
+    EXPECT_TRUE(Near(inWindow.At(2, 2), RgbOf(kSceneTopLeft), 0));
+    EXPECT_TRUE(Near(inWindow.At(kWidth - 3, 2), RgbOf(kSceneBackground), 0));
+    EXPECT_TRUE(Near(inWindow.At(2, kHeight - 3), RgbOf(kSceneBackground), 0));
+    EXPECT_TRUE(Near(inWindow.At(kWidth - 3, kHeight - 3), RgbOf(kSceneQuad), 0));
+    EXPECT_FALSE(Near(inWindow.At(kWidth / 2, kHeight / 2), RgbOf(kSceneBackground), 0));
+
+    Resize(2 * kWidth, 2 * kHeight);
+    // Drawn in the window, carried into the framebuffer object at Present
+    // and stretched: two copies.
+    EXPECT_TRUE(SamePicture(Frame(scene, &blits), inWindow));
+    EXPECT_EQ(blits, 2u);
+    // Drawn in the framebuffer object, stretched.
+    EXPECT_TRUE(SamePicture(Frame(scene, &blits), inWindow));
+    EXPECT_EQ(blits, 1u);
+
+    Resize(kWidth, kHeight);
+    // Still drawn in the framebuffer object; after this swap the window fits.
+    EXPECT_TRUE(SamePicture(Frame(scene, &blits), inWindow));
+    EXPECT_EQ(blits, 1u);
+    EXPECT_TRUE(SamePicture(Frame(scene, &blits), inWindow));
+    EXPECT_EQ(blits, 0u);
+}
+
+TEST_F(BackBufferPlaceTest, ResetKeepsThePictureInEitherPlace) {
+    TestScene scene(device_);
+    ASSERT_TRUE(scene.Ready());
+    const Picture inWindow = Frame(scene);
+
+    Resize(kWidth + 20, kHeight);
+    Frame(scene);
+    platform::gl::SimulateDeviceLoss(device_, 0);
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    ASSERT_EQ(device_->Reset(&params_), S_OK);  // the size asked for stays
+    std::uint64_t blits = 0;
+    EXPECT_TRUE(SamePicture(Frame(scene, &blits), inWindow));
+    EXPECT_EQ(blits, 1u) << "the window is still resized: a framebuffer object";
+
+    Resize(kWidth, kHeight);
+    Frame(scene);
+    platform::gl::SimulateDeviceLoss(device_, 0);
+    EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    ASSERT_EQ(device_->Reset(&params_), S_OK);
+    EXPECT_TRUE(SamePicture(Frame(scene, &blits), inWindow));
+    EXPECT_EQ(blits, 0u) << "back in the window";
+}
+
+}  // namespace
+}  // namespace gltest
