@@ -47,7 +47,7 @@ GLenum DepthFormatLike(const WindowFormat& window) {
 }  // namespace
 
 bool BackBuffer::Create(GlStateCache& cache, Counters& counters, unsigned width, unsigned height, bool depth,
-                        bool alpha, bool clipControl, int drawableWidth, int drawableHeight) {
+                        bool alpha, bool clipControl, int drawableWidth, int drawableHeight, bool windowCurrent) {
     Drop(cache, true);
     if (width == 0 || height == 0) return false;
     counters_ = &counters;
@@ -59,7 +59,7 @@ bool BackBuffer::Create(GlStateCache& cache, Counters& counters, unsigned width,
     height_ = height;
     depth_ = depth;
     alpha_ = alpha;
-    if (WindowFits(drawableWidth, drawableHeight)) return true;
+    if (windowCurrent && WindowFits(drawableWidth, drawableHeight)) return true;
     if (MakeFramebuffer(cache)) return true;
     width_ = height_ = 0;
     return false;
@@ -168,8 +168,13 @@ void BackBuffer::Show(GlStateCache& cache, int drawableWidth, int drawableHeight
     ++counters_->blits;
 }
 
-void BackBuffer::ReturnToWindowIfFits(GlStateCache& cache, int drawableWidth, int drawableHeight) {
-    if (Exists() && !InWindow() && WindowFits(drawableWidth, drawableHeight)) DropFramebuffer(cache, true);
+void BackBuffer::FollowDrawable(GlStateCache& cache, int drawableWidth, int drawableHeight, bool windowCurrent) {
+    if (!Exists()) return;
+    const bool fits = WindowFits(drawableWidth, drawableHeight);
+    if (InWindow() && !fits)
+        MakeFramebuffer(cache);  // without one the frame goes to the window, unscaled
+    else if (!InWindow() && fits && windowCurrent)
+        DropFramebuffer(cache, true);
 }
 
 }  // namespace platform::gl

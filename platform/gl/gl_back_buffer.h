@@ -6,11 +6,13 @@
 // window's default framebuffer: the device draws straight into it and
 // Present only swaps. When the drawable differs (a resized window), the
 // device draws into a framebuffer object of the back buffer's size instead,
-// and Present stretches that onto the whole drawable. Present moves between
-// the two, both ways: LeaveWindowIfResized before the picture is shown
-// (taking the picture along), ReturnToWindowIfFits after the swap. On Mesa's
-// software rasteriser a full-window blit costs several times a whole clear
-// and swap, which is why the framebuffer object is the exception.
+// and Present stretches that onto the whole drawable. The device moves
+// between the two, both ways, where a frame starts (FollowDrawable: nothing
+// drawn yet, nothing to carry) and at Present, when the window was resized
+// while the frame was drawn (LeaveWindowIfResized: the picture goes along).
+// On Mesa's software rasteriser a full-window blit costs several times a
+// whole clear and swap, which is why the framebuffer object is the
+// exception.
 //
 // A picture is the same to the bit in either place. The framebuffer object
 // copies the window's formats (colour channels, depth size and type), and
@@ -50,9 +52,11 @@ public:
     // Reads the window's format (the context is current) and puts a back
     // buffer of width x height in the window when a drawable of that size
     // fits it, else in a framebuffer object. False when neither can hold it.
-    // clipControl: the context can move its clip origin.
+    // clipControl: the context can move its clip origin. windowCurrent: the
+    // driver's buffers for the window are known to have its size now (a
+    // driver may learn of a resize only at the next swap).
     bool Create(GlStateCache& cache, Counters& counters, unsigned width, unsigned height, bool depth, bool alpha,
-                bool clipControl, int drawableWidth, int drawableHeight);
+                bool clipControl, int drawableWidth, int drawableHeight, bool windowCurrent);
     void Drop(GlStateCache& cache, bool contextAlive);
 
     bool Exists() const { return width_ > 0; }
@@ -73,15 +77,17 @@ public:
     // RGBA8, top row first.
     void Read(GlStateCache& cache, std::vector<std::uint8_t>& rgba);
 
-    // Present's two halves. Before the picture is shown: a window whose
-    // drawable no longer has the back buffer's size sends the back buffer,
-    // with what is drawn so far, into a framebuffer object. Show puts the
-    // picture on the drawable (stretched from the framebuffer object; in the
-    // window it is there already). After the swap: a drawable of the back
-    // buffer's size takes the back buffer back.
+    // Where a frame starts: into a framebuffer object when the drawable no
+    // longer has the back buffer's size, back into the window when it has.
+    // A frame starts with nothing worth keeping (as after Direct3D's
+    // discarding Present), so nothing is copied. windowCurrent as for Create.
+    void FollowDrawable(GlStateCache& cache, int drawableWidth, int drawableHeight, bool windowCurrent);
+    // Present's two steps. Before the picture is shown: a window resized
+    // while the frame was drawn sends the back buffer, with the frame, into a
+    // framebuffer object. Show puts the picture on the drawable (stretched
+    // from the framebuffer object; in the window it is there already).
     void LeaveWindowIfResized(GlStateCache& cache, int drawableWidth, int drawableHeight);
     void Show(GlStateCache& cache, int drawableWidth, int drawableHeight);
-    void ReturnToWindowIfFits(GlStateCache& cache, int drawableWidth, int drawableHeight);
 
 private:
     bool WindowFits(int drawableWidth, int drawableHeight) const;

@@ -117,9 +117,10 @@ GlDevice::~GlDevice() {
 bool GlDevice::CreateBackBuffer() {
     int width = 0, height = 0;
     context_->DrawableSize(&width, &height);
+    frameStarted_ = false;
     return backBuffer_.Create(shared_->cache, shared_->counters, params_.BackBufferWidth, params_.BackBufferHeight,
                               params_.EnableAutoDepthStencil, params_.BackBufferFormat == D3DFMT_A8R8G8B8,
-                              shared_->clipControl, width, height);
+                              shared_->clipControl, width, height, windowCurrent_);
 }
 
 bool GlDevice::BuildGpuObjects(std::string* error) {
@@ -173,9 +174,8 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*) {
     if (auto& hook = PresentHook()) hook(this);
     backBuffer_.Show(shared_->cache, width, height);
     context_->SwapBuffers();
-    // The window may have been resized while this frame was drawn.
-    context_->DrawableSize(&width, &height);
-    backBuffer_.ReturnToWindowIfFits(shared_->cache, width, height);
+    frameStarted_ = false;
+    windowCurrent_ = true;
     return S_OK;
 }
 
@@ -196,6 +196,11 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     if (!ResolveBackBufferSize(*context_, &resolved)) return D3DERR_INVALIDCALL;
 
     UnbindResources();
+    // A driver may learn the window's size only at a swap (Mesa's software
+    // rasteriser does): a back buffer of a new size stays out of the window
+    // until the next one.
+    if (resolved.BackBufferWidth != params_.BackBufferWidth || resolved.BackBufferHeight != params_.BackBufferHeight)
+        windowCurrent_ = false;
     params_ = resolved;
     std::string error;
     if (shared_->gpuReady) {
@@ -458,8 +463,16 @@ HRESULT GlDevice::SetIndices(IDirect3DIndexBuffer9* buffer) {
 
 bool GlDevice::BeginGpuDraw() {
     if (lost_ || !shared_->gpuReady || !context_->MakeCurrent()) return false;
+    if (!frameStarted_) StartFrame();
     shared_->cache.BindFramebuffer(backBuffer_.Framebuffer());
     return true;
+}
+
+void GlDevice::StartFrame() {
+    frameStarted_ = true;
+    int width = 0, height = 0;
+    context_->DrawableSize(&width, &height);
+    backBuffer_.FollowDrawable(shared_->cache, width, height, windowCurrent_);
 }
 
 bool GlDevice::PrepareDraw(const VertexLayout& layout) {

@@ -88,8 +88,10 @@ private:
     // Notices a GPU reset the driver reports; the device is lost from then on.
     void CheckForContextLoss();
     // True when drawing may go ahead: not lost, GL objects there, the back
-    // buffer bound.
+    // buffer bound. The first of a frame starts it.
     bool BeginGpuDraw();
+    // Puts the back buffer where the window's drawable has room for it.
+    void StartFrame();
     // Brings the pipeline up to date for a draw; false when it cannot draw.
     bool PrepareDraw(const VertexLayout& layout);
     void ApplySwapInterval();
@@ -111,6 +113,12 @@ private:
     UINT streamOffset_ = 0;
     UINT streamStride_ = 0;
     GlIndexBuffer* indices_ = nullptr;
+
+    // Something was drawn since the last Present (or Reset).
+    bool frameStarted_ = false;
+    // The driver's buffers for the window have the window's size: true from
+    // the context's first use on the window and after every swap.
+    bool windowCurrent_ = true;
 
     bool lost_ = false;
     // The driver lost the context itself: Reset must make a new one.

@@ -109,21 +109,26 @@ TEST_F(BackBufferPlaceTest, SamePictureInTheWindowAndWhileResizedBothWays) {
     EXPECT_TRUE(Near(inWindow.At(kWidth - 3, kHeight - 3), RgbOf(kSceneQuad), 0));
     EXPECT_FALSE(Near(inWindow.At(kWidth / 2, kHeight / 2), RgbOf(kSceneBackground), 0));
 
+    // Resized while a frame is drawn: at Present the frame is carried into
+    // the framebuffer object and stretched from there (two copies).
+    const std::uint64_t before = Blits();
+    scene.Draw(UINT(kWidth), UINT(kHeight));
     Resize(2 * kWidth, 2 * kHeight);
-    // Drawn in the window, carried into the framebuffer object at Present
-    // and stretched: two copies.
-    EXPECT_TRUE(SamePicture(Frame(scene, &blits), inWindow));
-    EXPECT_EQ(blits, 2u);
-    // Drawn in the framebuffer object, stretched.
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_TRUE(SamePicture(presented_, inWindow));
+    EXPECT_EQ(Blits() - before, 2u);
+    // While resized, frames are drawn in the framebuffer object.
     EXPECT_TRUE(SamePicture(Frame(scene, &blits), inWindow));
     EXPECT_EQ(blits, 1u);
 
+    // Back to the window's size between frames: the next frame starts in the
+    // window, and leaves it again the same way.
     Resize(kWidth, kHeight);
-    // Still drawn in the framebuffer object; after this swap the window fits.
-    EXPECT_TRUE(SamePicture(Frame(scene, &blits), inWindow));
-    EXPECT_EQ(blits, 1u);
     EXPECT_TRUE(SamePicture(Frame(scene, &blits), inWindow));
     EXPECT_EQ(blits, 0u);
+    Resize(kWidth + 1, kHeight);
+    EXPECT_TRUE(SamePicture(Frame(scene, &blits), inWindow));
+    EXPECT_EQ(blits, 1u);
 }
 
 TEST_F(BackBufferPlaceTest, ResetKeepsThePictureInEitherPlace) {
