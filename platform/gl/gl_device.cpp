@@ -549,6 +549,40 @@ HRESULT GlDevice::EndScene() {
     return S_OK;
 }
 
+// With culling off, a closed mesh hides its back faces behind its front
+// faces. Drawn in index order, a back face that comes before the faces in
+// front of it is shaded and then painted over. Drawn front faces first (each
+// half in index order), every hidden fragment fails the depth test before the
+// shader runs: the software rasteriser tests depth early when the shader
+// neither discards nor writes depth. Only the order of the draw's own faces
+// changes, so the picture can differ only where one of its front faces and
+// one of its back faces meet at exactly the same depth (a silhouette edge):
+// there the back face, now drawn last, keeps the pixel.
+bool GlDevice::FrontFacesFirstPays() const {
+    const auto& render = state_.render;
+    return backBuffer_.HasDepth() && render[D3DRS_ZENABLE] != D3DZB_FALSE && render[D3DRS_ZWRITEENABLE] != FALSE &&
+           render[D3DRS_ZFUNC] == D3DCMP_LESSEQUAL && render[D3DRS_CULLMODE] == D3DCULL_NONE &&
+           render[D3DRS_ALPHABLENDENABLE] == FALSE && render[D3DRS_ALPHATESTENABLE] == FALSE &&
+           render[D3DRS_FILLMODE] == D3DFILL_SOLID;
+}
+
+template <typename Draw>
+void GlDevice::IssueDraw(Draw draw) {
+    if (!FrontFacesFirstPays()) {
+        draw();
+        ++shared_->counters.draws;
+        return;
+    }
+    GlStateCache& cache = shared_->cache;
+    cache.Enable(GL_CULL_FACE, true);
+    cache.CullFace(GL_BACK);
+    draw();
+    cache.CullFace(GL_FRONT);
+    draw();
+    shared_->counters.draws += 2;
+    dirty_ |= kDirtyRaster;  // culling goes back to what the state says
+}
+
 HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT, UINT, UINT startIndex,
                                        UINT primitiveCount) {
     if (!IsTriangleType(type) || !stream_ || !indices_) return D3DERR_INVALIDCALL;
@@ -577,11 +611,12 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
     if (!PrepareDraw(layout)) return S_OK;
     pipeline_.BindVertices(stream_->Name(), streamOffset_, stride, state_.fvf, layout);
     shared_->cache.BindElementBuffer(indices_->Name());
-    GL_CALL(glDrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(indexCount),
-                                     indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                     reinterpret_cast<const void*>(std::uintptr_t{startIndex} * indexSize),
-                                     baseVertexIndex));
-    ++shared_->counters.draws;
+    IssueDraw([&] {
+        GL_CALL(glDrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(indexCount),
+                                         indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                         reinterpret_cast<const void*>(std::uintptr_t{startIndex} * indexSize),
+                                         baseVertexIndex));
+    });
     return S_OK;
 }
 
@@ -596,8 +631,7 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     if (primitiveCount > 0 && BeginGpuDraw() && PrepareDraw(layout)) {
         GLint first = pipeline_.StreamVertices(vertexData, static_cast<std::size_t>(bytes), vertexStride,
                                                state_.fvf, layout);
-        GL_CALL(glDrawArrays(PrimitiveMode(type), first, static_cast<GLsizei>(vertexCount)));
-        ++shared_->counters.draws;
+        IssueDraw([&] { GL_CALL(glDrawArrays(PrimitiveMode(type), first, static_cast<GLsizei>(vertexCount))); });
     }
     // As Direct3D does: a draw from caller memory leaves no stream or indices.
     SetStreamSource(0, nullptr, 0, 0);

@@ -94,6 +94,12 @@ private:
     void StartFrame();
     // Brings the pipeline up to date for a draw; false when it cannot draw.
     bool PrepareDraw(const VertexLayout& layout);
+    // The draw may go front faces first (see IssueDraw).
+    bool FrontFacesFirstPays() const;
+    // Makes a draw the state has been prepared for, front faces first where
+    // that pays; counts what reaches GL.
+    template <typename Draw>
+    void IssueDraw(Draw draw);
     void ApplySwapInterval();
     void UnbindResources();
     void RestoreDefaultState();

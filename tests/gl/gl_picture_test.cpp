@@ -257,6 +257,50 @@ INSTANTIATE_TEST_SUITE_P(Cull, CullTest,
                                            CullCase{"NoneKeepsBoth", D3DCULL_NONE, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// One draw of two overlapping quads, one facing the viewer and one turned
+// away, with culling off: whichever is nearer shows, in either order, also
+// when the device draws the front faces first.
+struct FacingCase {
+    const char* name;
+    bool backFaceFirst;
+    float frontZ, backZ;
+    BOOL blend;  // blending keeps the draw in index order
+    Rgb expected;  // front face green, back face red
+};
+
+void PrintTo(const FacingCase& c, std::ostream* os) { *os << c.name; }
+
+class FacingTest : public GlDeviceTest, public ::testing::WithParamInterface<FacingCase> {};
+
+TEST_P(FacingTest, TheNearerFaceShowsWhateverItsFacing) {
+    const FacingCase& c = GetParam();
+    Unlit();
+    ASSERT_EQ(device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), S_OK);
+    ASSERT_EQ(device_->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blend), S_OK);
+    const auto front = Quad(c.frontZ, D3DCOLOR_ARGB(255, 0, 255, 0));
+    const auto back = Reversed(Quad(c.backZ, D3DCOLOR_ARGB(255, 255, 0, 0)));
+    std::array<Vertex, 12> both{};
+    std::copy(c.backFaceFirst ? back.begin() : front.begin(), c.backFaceFirst ? back.end() : front.end(),
+              both.begin());
+    std::copy(c.backFaceFirst ? front.begin() : back.begin(), c.backFaceFirst ? front.end() : back.end(),
+              both.begin() + 6);
+    Clear(kBlack);
+    const std::uint64_t draws = platform::gl::CountersOf(device_)->draws;
+    Draw(both, kVertexFvf);
+    EXPECT_TRUE(Near(Centre(), c.expected));
+    // Front faces first takes two passes through GL.
+    EXPECT_EQ(platform::gl::CountersOf(device_)->draws - draws, c.blend ? 1u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Facing, FacingTest,
+    ::testing::Values(FacingCase{"BackFirstAndNearer", true, 0.6f, 0.3f, FALSE, {255, 0, 0}},
+                      FacingCase{"BackFirstAndFarther", true, 0.3f, 0.6f, FALSE, {0, 255, 0}},
+                      FacingCase{"FrontFirstAndNearer", false, 0.3f, 0.6f, FALSE, {0, 255, 0}},
+                      FacingCase{"FrontFirstAndFarther", false, 0.6f, 0.3f, FALSE, {255, 0, 0}},
+                      FacingCase{"BlendedInIndexOrder", true, 0.6f, 0.3f, TRUE, {255, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GlDeviceTest, AlphaBlendMixesWithTheBackBuffer) {
     Unlit();
     ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE), S_OK);
