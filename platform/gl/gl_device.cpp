@@ -142,6 +142,7 @@ bool GlDevice::BuildGpuObjects(std::string* error) {
 
 void GlDevice::DropGpuObjects(bool contextAlive) {
     for (GpuResource* resource : shared_->resources) resource->DestroyGpuObjects(contextAlive);
+    shared_->texturePool.Drop(contextAlive);
     pipeline_.Drop(contextAlive);
     backBuffer_.Drop(shared_->cache, contextAlive);
     shared_->gpuReady = false;
@@ -476,7 +477,7 @@ void GlDevice::StartFrame() {
 }
 
 bool GlDevice::PrepareDraw(const VertexLayout& layout) {
-    GLuint texture = texture_ ? texture_->Name() : 0;
+    GLuint texture = texture_ ? texture_->Prepare() : 0;
     RenderTarget target{backBuffer_.Height(), backBuffer_.HasDepth(), backBuffer_.TopRowFirst()};
     if (!pipeline_.Prepare(state_, dirty_, layout, texture, target)) return false;
     dirty_ = 0;

@@ -74,6 +74,8 @@ struct Counters {
     std::uint64_t programBuilds = 0;
     std::uint64_t textureUploads = 0;
     std::uint64_t textureUploadBytes = 0;
+    // GL textures taken over from released textures instead of made.
+    std::uint64_t textureReuses = 0;
     std::uint64_t bufferUploads = 0;
     std::uint64_t bufferUploadBytes = 0;
     // Whole-picture copies between framebuffers (a back buffer that is not

@@ -272,6 +272,9 @@ bool Pipeline::Build(std::string* error) {
     // the winding seen by GL is the one seen on screen.
     GL_CALL(glFrontFace(GL_CW));
     GL_CALL(glActiveTexture(GL_TEXTURE0));
+    // Texture rows are packed, one byte a texel for A8: set once, never read
+    // back (gl_resources.cpp).
+    GL_CALL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
     return true;
 }
 

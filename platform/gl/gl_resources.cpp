@@ -11,6 +11,40 @@ void DeviceShared::Register(GpuResource* resource) { resources.push_back(resourc
 
 void DeviceShared::Unregister(GpuResource* resource) { std::erase(resources, resource); }
 
+// ------------------------------------------------------------ texture pool
+
+void TexturePool::Put(Entry entry) {
+    if (entries_.size() == kCapacity) {
+        cache_.ForgetTexture(entries_.front().name.Get());
+        entries_.erase(entries_.begin());  // deletes its name
+    }
+    entries_.push_back(std::move(entry));
+}
+
+TexturePool::Entry* TexturePool::Latest(const Key& key) {
+    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry)
+        if (entry->key == key) return &*entry;
+    return nullptr;
+}
+
+std::optional<TexturePool::Entry> TexturePool::Take(const Key& key) {
+    Entry* latest = Latest(key);
+    if (!latest) return std::nullopt;
+    Entry taken = std::move(*latest);
+    entries_.erase(entries_.begin() + (latest - entries_.data()));
+    return taken;
+}
+
+void TexturePool::Drop(bool contextAlive) {
+    for (Entry& entry : entries_) {
+        if (contextAlive)
+            cache_.ForgetTexture(entry.name.Get());
+        else
+            entry.name.Abandon();
+    }
+    entries_.clear();
+}
+
 // ---------------------------------------------------------------- textures
 
 namespace {
@@ -24,27 +58,6 @@ UINT FullChainLength(UINT width, UINT height) {
 bool IsTextureFormat(D3DFORMAT format) {
     return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8;
 }
-
-// Restores the unpack state it found, whatever happens in between.
-class UnpackRows {
-public:
-    UnpackRows(GLint rowLength, GLint alignment) {
-        glGetIntegerv(GL_UNPACK_ROW_LENGTH, &savedRowLength_);
-        glGetIntegerv(GL_UNPACK_ALIGNMENT, &savedAlignment_);
-        GL_CALL(glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength));
-        GL_CALL(glPixelStorei(GL_UNPACK_ALIGNMENT, alignment));
-    }
-    ~UnpackRows() {
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, savedRowLength_);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, savedAlignment_);
-    }
-    UnpackRows(const UnpackRows&) = delete;
-    UnpackRows& operator=(const UnpackRows&) = delete;
-
-private:
-    GLint savedRowLength_ = 0;
-    GLint savedAlignment_ = 4;
-};
 
 }  // namespace
 
@@ -76,7 +89,8 @@ GlTexture::GlTexture(std::shared_ptr<DeviceShared> shared, UINT width, UINT heig
       pool_(pool),
       bytesPerPixel_(format == D3DFMT_A8 ? 1u : 4u),
       locked_(levels, false),
-      lockFlags_(levels, 0) {
+      lockFlags_(levels, 0),
+      stale_(levels, true) {
     pixels_.reserve(levels);
     for (UINT level = 0; level < levels; ++level)
         pixels_.emplace_back(static_cast<std::size_t>(Pitch(level)) * LevelHeight(level), std::uint8_t{0});
@@ -85,7 +99,15 @@ GlTexture::GlTexture(std::shared_ptr<DeviceShared> shared, UINT width, UINT heig
 }
 
 GlTexture::~GlTexture() {
-    DestroyGpuObjects(shared_->BeginGpuWork());
+    // The GL texture goes to the pool for the next texture of this size and
+    // format, with the level 0 contents GL holds where they are known.
+    if (name_ && shared_->BeginGpuWork()) {
+        TexturePool::Entry entry{PoolKey(), std::move(name_), {}};
+        if (levels_ == 1) entry.contents = stale_[0] ? std::move(heldContents_) : std::move(pixels_[0]);
+        shared_->texturePool.Put(std::move(entry));
+    } else {
+        DestroyGpuObjects(false);
+    }
     shared_->Unregister(this);
 }
 
@@ -122,17 +144,51 @@ HRESULT GlTexture::UnlockRect(UINT level) {
     locked_[level] = false;
     if (lockFlags_[level] & D3DLOCK_READONLY) return S_OK;
     if (level > 0) callerFillsMips_ = true;
-    if (!shared_->BeginGpuWork()) return S_OK;  // the next rebuild uploads it
-    UploadLevel(level, false);
-    if (level == 0) RegenerateMips();
+    stale_[level] = true;  // uploaded when a draw reads it
     return S_OK;
+}
+
+GLuint GlTexture::Prepare() {
+    bool levelZeroSent = false;
+    for (UINT level = 0; level < levels_; ++level) {
+        if (!stale_[level]) continue;
+        stale_[level] = false;
+        if (level == 0 && FindLevelZeroInGl()) continue;
+        UploadLevel(level);
+        levelZeroSent = levelZeroSent || level == 0;
+    }
+    if (!heldContents_.empty()) std::vector<std::uint8_t>().swap(heldContents_);
+    if (levelZeroSent && levels_ > 1 && !callerFillsMips_) {
+        shared_->cache.BindTexture(name_.Get());
+        GL_CALL(glGenerateMipmap(GL_TEXTURE_2D));
+    }
+    return name_.Get();
 }
 
 UINT GlTexture::LevelWidth(UINT level) const { return std::max(width_ >> level, 1u); }
 UINT GlTexture::LevelHeight(UINT level) const { return std::max(height_ >> level, 1u); }
 UINT GlTexture::Pitch(UINT level) const { return LevelWidth(level) * bytesPerPixel_; }
 
+bool GlTexture::FindLevelZeroInGl() {
+    if (levels_ != 1) return false;  // mip levels made from it would need sending anyway
+    if (heldContents_ == pixels_[0]) return true;
+    // The texture released last, whose frame this one may show again; one
+    // comparison, the price of an upload or less.
+    TexturePool::Entry* released = shared_->texturePool.Latest(PoolKey());
+    if (!released || released->contents != pixels_[0]) return false;
+    std::swap(name_, released->name);
+    std::swap(heldContents_, released->contents);  // what this one's GL texture holds goes along
+    return true;
+}
+
 void GlTexture::CreateGpuObjects() {
+    std::fill(stale_.begin(), stale_.end(), true);
+    if (auto reused = shared_->texturePool.Take(PoolKey())) {
+        name_ = std::move(reused->name);
+        heldContents_ = std::move(reused->contents);
+        ++shared_->counters.textureReuses;
+        return;
+    }
     name_.Reset(GenTexture());
     shared_->cache.BindTexture(name_.Get());
     GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0));
@@ -145,11 +201,20 @@ void GlTexture::CreateGpuObjects() {
         const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
         GL_CALL(glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle));
     }
-    for (UINT level = 0; level < levels_; ++level) UploadLevel(level, true);
-    RegenerateMips();
+    // Storage for every level, without data: the contents follow when a draw
+    // first reads them. The unsized GL_RGBA lets the driver keep texels in
+    // the order we upload them (B, G, R, A in memory), so an upload is a
+    // copy; with GL_RGBA8 it would swap the bytes of every texel.
+    const GLint internal = format_ == D3DFMT_A8 ? GL_R8 : GL_RGBA;
+    const GLenum layout = format_ == D3DFMT_A8 ? GL_RED : GL_BGRA;
+    for (UINT level = 0; level < levels_; ++level)
+        GL_CALL(glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), internal,
+                             static_cast<GLsizei>(LevelWidth(level)), static_cast<GLsizei>(LevelHeight(level)), 0,
+                             layout, GL_UNSIGNED_BYTE, nullptr));
 }
 
 void GlTexture::DestroyGpuObjects(bool contextAlive) {
+    heldContents_.clear();
     if (!name_) return;
     if (contextAlive) {
         shared_->cache.ForgetTexture(name_.Get());
@@ -159,34 +224,17 @@ void GlTexture::DestroyGpuObjects(bool contextAlive) {
     }
 }
 
-void GlTexture::UploadLevel(UINT level, bool allocate) {
+void GlTexture::UploadLevel(UINT level) {
     shared_->cache.BindTexture(name_.Get());
     // D3D rows run top to bottom and so do GL's texture rows from t = 0: the
-    // first row in memory is v = 0 in both, no flip needed. The pitch, not
-    // the width, walks the rows.
-    UnpackRows rows(static_cast<GLint>(Pitch(level) / bytesPerPixel_), 1);
-    GLenum layout = format_ == D3DFMT_A8 ? GL_RED : GL_BGRA;
-    auto width = static_cast<GLsizei>(LevelWidth(level));
-    auto height = static_cast<GLsizei>(LevelHeight(level));
-    if (allocate) {
-        // The unsized GL_RGBA lets the driver keep texels in the order we
-        // upload them (B, G, R, A in memory), so an upload is a copy; with
-        // GL_RGBA8 it would swap the bytes of every texel on every upload.
-        GLint internal = format_ == D3DFMT_A8 ? GL_R8 : GL_RGBA;
-        GL_CALL(glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), internal, width, height, 0, layout,
-                             GL_UNSIGNED_BYTE, pixels_[level].data()));
-    } else {
-        GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, width, height, layout,
-                                GL_UNSIGNED_BYTE, pixels_[level].data()));
-    }
+    // first row in memory is v = 0 in both, no flip needed. Rows are packed
+    // (the pitch is the width) and the context unpacks with an alignment of
+    // 1 from the start (Pipeline::Build): nothing is set or read back here.
+    GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(LevelWidth(level)),
+                            static_cast<GLsizei>(LevelHeight(level)), format_ == D3DFMT_A8 ? GL_RED : GL_BGRA,
+                            GL_UNSIGNED_BYTE, pixels_[level].data()));
     ++shared_->counters.textureUploads;
     shared_->counters.textureUploadBytes += pixels_[level].size();
-}
-
-void GlTexture::RegenerateMips() {
-    if (levels_ < 2 || callerFillsMips_) return;
-    shared_->cache.BindTexture(name_.Get());
-    GL_CALL(glGenerateMipmap(GL_TEXTURE_2D));
 }
 
 // ----------------------------------------------------------------- buffers

@@ -1,14 +1,26 @@
 // Textures, vertex buffers and index buffers of the GL device.
 //
 // Each resource keeps its contents in CPU memory and mirrors them into one GL
-// object. Locks hand out the CPU copy; unlocking uploads what may have
-// changed. Because the CPU copy is the truth, the device can drop every GL
-// object (a lost context) and build them again later. A resource may outlive
-// its device: it then keeps working on its CPU copy alone.
+// object. Locks hand out the CPU copy. Because the CPU copy is the truth, the
+// device can drop every GL object (a lost context) and build them again
+// later. A resource may outlive its device: it then keeps working on its CPU
+// copy alone.
+//
+// Buffers upload what an unlock may have changed at once. Textures wait
+// until a draw is about to read them: a texture made, filled and drawn
+// reaches GL once (storage without data when it is made, its contents at
+// the draw), however often it was locked in between. A released texture
+// leaves its GL texture to the device's pool, and the next texture of the
+// same size and format takes it instead of making a new one. A texture
+// whose contents turn out to be the ones its GL texture already holds, or
+// the ones of the texture of its size and format released last (a video
+// frame shown again, in a new texture), uploads nothing: in the second case
+// it swaps GL textures with the pool.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/d3d9.h"
@@ -32,10 +44,42 @@ protected:
     ~GpuResource() = default;
 };
 
+// GL textures of released textures, by size and format, with the contents
+// they hold where those are known; the one given up longest ago goes first.
+class TexturePool {
+public:
+    struct Key {
+        UINT width, height, levels;
+        D3DFORMAT format;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        TextureName name;
+        // Level 0 as GL holds it; empty when not known.
+        std::vector<std::uint8_t> contents;
+    };
+    static constexpr std::size_t kCapacity = 4;
+
+    explicit TexturePool(GlStateCache& cache) : cache_(cache) {}
+    void Put(Entry entry);
+    // The entry of that key given up last; nothing when there is none.
+    std::optional<Entry> Take(const Key& key);
+    // That entry, left in the pool; null when there is none.
+    Entry* Latest(const Key& key);
+    // contextAlive: delete the names; otherwise just forget them.
+    void Drop(bool contextAlive);
+
+private:
+    GlStateCache& cache_;
+    std::vector<Entry> entries_;  // oldest first
+};
+
 // What a device shares with the resources it made.
 struct DeviceShared {
     Counters counters;
     GlStateCache cache{counters};
+    TexturePool texturePool{cache};
     // Null once the device is gone.
     GlContext* context = nullptr;
     // GL objects exist and GL may be called.
@@ -63,7 +107,9 @@ public:
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
 
-    GLuint Name() const { return name_.Get(); }
+    // The GL texture with every level up to date, for a draw about to read
+    // it; GL work may be done (BeginGpuWork).
+    GLuint Prepare();
     const DeviceShared* Owner() const { return shared_.get(); }
 
 private:
@@ -74,11 +120,15 @@ private:
     void CreateGpuObjects() override;
     void DestroyGpuObjects(bool contextAlive) override;
 
+    TexturePool::Key PoolKey() const { return {width_, height_, levels_, format_}; }
     UINT LevelWidth(UINT level) const;
     UINT LevelHeight(UINT level) const;
     UINT Pitch(UINT level) const;
-    void UploadLevel(UINT level, bool allocate);
-    void RegenerateMips();
+    void UploadLevel(UINT level);
+    // True when a GL texture at hand holds exactly the contents of level 0:
+    // this texture's own, or the pool's latest of its size and format, which
+    // it then swaps for its own.
+    bool FindLevelZeroInGl();
 
     std::shared_ptr<DeviceShared> shared_;
     UINT width_, height_, levels_;
@@ -89,6 +139,11 @@ private:
     std::vector<std::vector<std::uint8_t>> pixels_;
     std::vector<bool> locked_;
     std::vector<DWORD> lockFlags_;
+    // Levels whose GL copy is behind the CPU copy.
+    std::vector<bool> stale_;
+    // What the GL texture taken from the pool holds in level 0, until the
+    // first upload; empty when not known.
+    std::vector<std::uint8_t> heldContents_;
     // Set once the caller writes a smaller level itself: from then on the
     // device no longer derives the chain from level 0.
     bool callerFillsMips_ = false;

@@ -263,17 +263,98 @@ TEST_F(GlDeviceTest, ARepeatedDrawSendsNothingButTheDraw) {
     platform::gl::Counters moved = *platform::gl::CountersOf(device_);
     EXPECT_GT(moved.uniformUploads, after.uniformUploads);
     EXPECT_EQ(moved.stateChanges, after.stateChanges);
+}
 
-    // Unlocking a texture level uploads exactly that level.
-    IDirect3DTexture9* texture = MakeTexture(4, 4, std::vector<D3DCOLOR>(16, 0xFF00FF00));
+TEST_F(GlDeviceTest, ATextureReachesGlOnceWhenADrawReadsIt) {
+    Unlit();
+    const platform::gl::Counters& counters = *platform::gl::CountersOf(device_);
+    const std::uint64_t uploads = counters.textureUploads, bytes = counters.textureUploadBytes;
+    IDirect3DTexture9* texture = MakeTexture(4, 4, std::vector<D3DCOLOR>(16, 0xFF0000FF));
     ASSERT_NE(texture, nullptr);
-    platform::gl::Counters uploaded = *platform::gl::CountersOf(device_);
-    D3DLOCKED_RECT locked{};
-    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
-    ASSERT_EQ(texture->UnlockRect(0), S_OK);
-    EXPECT_EQ(platform::gl::CountersOf(device_)->textureUploads, uploaded.textureUploads + 1);
-    EXPECT_EQ(platform::gl::CountersOf(device_)->textureUploadBytes, uploaded.textureUploadBytes + 64);
+    auto fill = [&](D3DCOLOR color) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+        for (int i = 0; i < 16; ++i) static_cast<D3DCOLOR*>(locked.pBits)[i] = color;
+        ASSERT_EQ(texture->UnlockRect(0), S_OK);
+    };
+    fill(0xFF00FF00);
+    EXPECT_EQ(counters.textureUploads, uploads) << "nothing is sent before a draw reads it";
+
+    ASSERT_EQ(device_->SetTexture(0, texture), S_OK);
+    Clear(0);
+    Draw(Quad(0.5f, 0xFFFFFFFF), kVertexFvf);
+    EXPECT_TRUE(Near(Centre(), {0, 255, 0}));
+    EXPECT_EQ(counters.textureUploads, uploads + 1);
+    EXPECT_EQ(counters.textureUploadBytes, bytes + 64);
+    Draw(Quad(0.5f, 0xFFFFFFFF), kVertexFvf);
+    EXPECT_EQ(counters.textureUploads, uploads + 1);
+
+    fill(0xFFFF0000);
+    Draw(Quad(0.5f, 0xFFFFFFFF), kVertexFvf);
+    EXPECT_TRUE(Near(Centre(), {255, 0, 0}));
+    EXPECT_EQ(counters.textureUploads, uploads + 2);
+    ASSERT_EQ(device_->SetTexture(0, nullptr), S_OK);
     texture->Release();
+}
+
+TEST_F(GlDeviceTest, AReleasedTexturesGlTextureServesTheNextOfItsSizeAndFormat) {
+    Unlit();
+    const platform::gl::Counters& counters = *platform::gl::CountersOf(device_);
+    // Draws a texture made of one colour, releases it; the centre's colour.
+    auto drawAndRelease = [&](UINT side, D3DCOLOR color) {
+        IDirect3DTexture9* texture = MakeTexture(side, side, std::vector<D3DCOLOR>(side * side, color));
+        EXPECT_EQ(device_->SetTexture(0, texture), S_OK);
+        Clear(0);
+        Draw(Quad(0.5f, 0xFFFFFFFF), kVertexFvf);
+        const Rgb centre = Centre();
+        EXPECT_EQ(device_->SetTexture(0, nullptr), S_OK);
+        if (texture) texture->Release();
+        return centre;
+    };
+    drawAndRelease(4, 0xFFFF0000);
+    std::uint64_t reuses = counters.textureReuses, uploads = counters.textureUploads;
+
+    // The same size and format again, with the contents its GL texture
+    // holds already (a video frame shown twice): nothing is uploaded.
+    EXPECT_TRUE(Near(drawAndRelease(4, 0xFFFF0000), {255, 0, 0}));
+    EXPECT_EQ(counters.textureReuses, reuses + 1);
+    EXPECT_EQ(counters.textureUploads, uploads);
+    // Other contents are uploaded into it.
+    EXPECT_TRUE(Near(drawAndRelease(4, 0xFF0000FF), {0, 0, 255}));
+    EXPECT_EQ(counters.textureReuses, reuses + 2);
+    EXPECT_EQ(counters.textureUploads, uploads + 1);
+    // Another size makes its own.
+    EXPECT_TRUE(Near(drawAndRelease(8, 0xFF0000FF), {0, 0, 255}));
+    EXPECT_EQ(counters.textureReuses, reuses + 2);
+}
+
+TEST_F(GlDeviceTest, AFrameShownAgainInANewTextureIsNotUploaded) {
+    // The engine's video step: each pass makes a new texture while the last
+    // one is still bound, and lets that one go when it binds the new one.
+    Unlit();
+    const platform::gl::Counters& counters = *platform::gl::CountersOf(device_);
+    struct Step {
+        D3DCOLOR texel;
+        std::uint64_t uploads;
+    };
+    const Step steps[] = {{0xFF00FF00, 1}, {0xFF00FF00, 0}, {0xFFFF0000, 1}, {0xFF00FF00, 0}, {0xFF00FF00, 0},
+                          {0xFF0000FF, 1}};
+    IDirect3DTexture9* shown = nullptr;
+    for (const Step& step : steps) {
+        IDirect3DTexture9* made = MakeTexture(4, 4, std::vector<D3DCOLOR>(16, step.texel));
+        ASSERT_NE(made, nullptr);
+        if (shown) shown->Release();  // still bound: it goes with the next SetTexture
+        ASSERT_EQ(device_->SetTexture(0, made), S_OK);
+        shown = made;
+        const std::uint64_t uploads = counters.textureUploads;
+        Clear(0);
+        Draw(Quad(0.5f, 0xFFFFFFFF), kVertexFvf);
+        EXPECT_TRUE(Near(Centre(), {int((step.texel >> 16) & 0xFF), int((step.texel >> 8) & 0xFF),
+                                    int(step.texel & 0xFF)}));
+        EXPECT_EQ(counters.textureUploads - uploads, step.uploads) << std::hex << step.texel;
+    }
+    ASSERT_EQ(device_->SetTexture(0, nullptr), S_OK);
+    shown->Release();
 }
 
 TEST_F(GlDeviceTest, ResourcesOutliveTheirDevice) {
