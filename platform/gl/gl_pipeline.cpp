@@ -454,6 +454,8 @@ void Pipeline::BindVertices(GLuint buffer, std::size_t offset, UINT stride, DWOR
     GlStateCache& cache = shared_.cache;
     if (!cache.ChangeVertexSource(VertexSource{buffer, offset, stride, fvf})) return;
     cache.BindArrayBuffer(buffer);
+    // Two calls for the position and for each of the four other elements.
+    shared_.counters.stateChanges += 10;
     auto stridei = static_cast<GLsizei>(stride);
     auto at = [offset](int element) {
         return reinterpret_cast<const void*>(offset + static_cast<std::size_t>(element));

@@ -114,8 +114,7 @@ void GlStateCache::BindElementBuffer(GLuint buffer) {
 bool GlStateCache::ChangeVertexSource(const VertexSource& source) {
     if (vertexSource_ == source) return false;
     vertexSource_ = source;
-    ++counters_.stateChanges;
-    return true;
+    return true;  // the caller counts the calls it makes
 }
 
 void GlStateCache::BindTexture(GLuint texture) {

@@ -55,7 +55,8 @@ public:
     void BindArrayBuffer(GLuint buffer);
     // Part of the bound vertex array's state; the device has one vertex array.
     void BindElementBuffer(GLuint buffer);
-    // True (and remembered) when the attributes must be pointed at source.
+    // True (and remembered) when the attributes must be pointed at source;
+    // the caller counts the GL calls that takes.
     bool ChangeVertexSource(const VertexSource& source);
     // Texture unit 0 is the only unit the device uses; it stays active.
     void BindTexture(GLuint texture);

@@ -113,6 +113,35 @@ TEST_F(TextGlTest, WhiteTextLightsPixelsOnlyInsideItsMeasuredBox) {
     EXPECT_GT(white, 10);  // stems on whole pixels come out fully white
 }
 
+TEST_F(TextGlTest, ASpritesSaveAndRestoreSendNothingToGl) {
+    // A lit quad drawn, a sprite begun and ended around nothing, the quad
+    // again: the sprite's states go on and off the device without a draw in
+    // between, so GL hears of none of them.
+    struct Vertex {
+        float x, y, z;
+        float nx, ny, nz;
+    };
+    const Vertex quad[6] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1},  {-1, -1, 0.5f, 0, 0, -1},
+                            {-1, -1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+    auto draw = [&] {
+        device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(Vertex));
+    };
+    const platform::gl::Counters& counters = *platform::gl::CountersOf(device);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    draw();
+    const platform::gl::Counters before = counters;
+    for (DWORD flags : {DWORD{D3DXSPRITE_ALPHABLEND}, DWORD{0}}) {
+        ASSERT_EQ(sprite->Begin(flags), S_OK);
+        ASSERT_EQ(sprite->End(), S_OK);
+    }
+    draw();
+    EXPECT_EQ(counters.draws, before.draws + 1);
+    EXPECT_EQ(counters.stateChanges, before.stateChanges);
+    EXPECT_EQ(counters.uniformUploads, before.uniformUploads);
+    EXPECT_EQ(counters.programBuilds, before.programBuilds);
+}
+
 TEST_F(TextGlTest, Windows1252ByteDrawsItsGlyph) {
     const auto litPixels = [](const Picture& p) {
         std::vector<bool> lit;
