@@ -177,6 +177,8 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, HWND, const void*) {
     context_->SwapBuffers();
     frameStarted_ = false;
     windowCurrent_ = true;
+    // The variants a frame needed are built by its end.
+    pipeline_.ReleaseCompiler();
     return S_OK;
 }
 

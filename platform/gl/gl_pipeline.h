@@ -106,6 +106,8 @@ public:
 
     bool Build(std::string* error);
     void Drop(bool contextAlive);
+    // See ProgramCache::ReleaseCompiler; the device calls it once a frame.
+    void ReleaseCompiler() { programs_.ReleaseCompiler(); }
 
     // Picks the program variant and brings GL and its uniforms up to date
     // for a draw with this vertex layout and texture (0 for none) into

@@ -1,5 +1,7 @@
 #include "platform/gl/gl_shader.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -422,6 +424,7 @@ FixedFunctionProgram* ProgramCache::Get(const ProgramKey& key, std::string* erro
         return entries_[i].program.get();
     }
     if (std::find(failed_.begin(), failed_.end(), key) != failed_.end()) return nullptr;
+    compiledSinceRelease_ = true;
     auto program = std::make_unique<FixedFunctionProgram>(counters_);
     if (!program->Build(key, error)) {
         failed_.push_back(key);
@@ -431,6 +434,13 @@ FixedFunctionProgram* ProgramCache::Get(const ProgramKey& key, std::string* erro
     entries_.push_back(Entry{key, std::move(program), clock_});
     lastHit_ = entries_.size() - 1;
     return entries_.back().program.get();
+}
+
+void ProgramCache::ReleaseCompiler() {
+    if (!compiledSinceRelease_) return;
+    compiledSinceRelease_ = false;
+    GL_CALL(glReleaseShaderCompiler());
+    malloc_trim(0);  // free() keeps what it can reuse; the built-ins went in one piece
 }
 
 void ProgramCache::EvictLeastRecentlyUsed() {

@@ -138,6 +138,13 @@ public:
     FixedFunctionProgram* Get(const ProgramKey& key, std::string* error);
     void Drop(bool contextAlive);
     std::size_t Size() const { return entries_.size(); }
+    // After variants were built: lets the driver's GLSL compiler go and gives
+    // the memory it freed back to the system. Mesa keeps the IR of every
+    // GLSL built-in function (some 6 MiB) from a context's first compile
+    // until the context lets go of its compiler; variants are built rarely
+    // (a state combination seen for the first time), and the next build
+    // takes the compiler up again. The context must be current.
+    void ReleaseCompiler();
 
 private:
     void EvictLeastRecentlyUsed();
@@ -153,6 +160,7 @@ private:
     std::vector<ProgramKey> failed_;
     std::size_t lastHit_ = 0;
     std::uint64_t clock_ = 0;
+    bool compiledSinceRelease_ = false;
 };
 
 }  // namespace platform::gl

@@ -63,8 +63,9 @@ TEST_F(VariantTest, ValuesSetUnderAnotherVariantReachTheOneThatDraws) {
     EXPECT_TRUE(Near(DrawLit(), {128, 128, 128}));
     EXPECT_EQ(Builds(), builds) << "a state seen before reuses its variant";
 
-    // A second light of another type is another variant; switching it off
-    // returns to the first.
+    // A second light of another type is another variant, built after a
+    // Present has let the shader compiler go; switching it off returns to
+    // the first.
     D3DLIGHT9 point{};
     point.Type = D3DLIGHT_POINT;
     point.Diffuse = {0.0f, 0.5f, 0.0f, 1.0f};
@@ -73,6 +74,7 @@ TEST_F(VariantTest, ValuesSetUnderAnotherVariantReachTheOneThatDraws) {
     point.Attenuation0 = 1;
     ASSERT_EQ(device_->SetLight(5, &point), S_OK);
     ASSERT_EQ(device_->LightEnable(5, TRUE), S_OK);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
     EXPECT_TRUE(Near(DrawLit(), {128, 191, 128}));
     EXPECT_EQ(Builds(), builds + 1);
     ASSERT_EQ(device_->LightEnable(5, FALSE), S_OK);
