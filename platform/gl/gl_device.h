@@ -45,6 +45,16 @@
 // that would read outside a buffer fail with D3DERR_INVALIDCALL; draws and
 // clears on a lost device do nothing and succeed.
 //
+// Behind the calls it does each thing once: state reaches GL only where it
+// differs from what GL has; a texture is uploaded when a draw first reads
+// it, into the GL texture of a released one of its size and format where
+// there is one, and not at all when that already holds its contents; a draw
+// with culling off and the usual depth test goes front faces first, so that
+// hidden fragments fail the depth test before they are shaded (a front and a
+// back face of one draw tied at exactly the same depth then resolve for the
+// back face); after a frame that built program variants the GLSL compiler's
+// memory goes back to the system (gl_resources.h, gl_shader.h).
+//
 // What it does NOT do: fog (the FOG* states are stored and ignored), flat
 // shading, stencil, dithering, LASTPIXEL, clip planes, multisampling; stages
 // and samplers other than 0 (their states are stored, not used; textures
@@ -91,8 +101,10 @@ const Counters* CountersOf(IDirect3DDevice9* device);
 // function removes the hook.
 void SetPresentHook(std::function<void(IDirect3DDevice9*)> hook);
 
-// The back buffer as RGBA8, top row first. False (and nothing written) for a
-// device that is not a GL device or is lost.
+// The back buffer as RGBA8, top row first, the same wherever it lies. Read
+// it before Present or in the Present hook: afterwards it holds what the
+// swap left, as after Direct3D's discarding Present. False (and nothing
+// written) for a device that is not a GL device or is lost.
 bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<std::uint8_t>& rgba, int& width, int& height);
 
 // Makes the device behave as a lost Direct3D device: Present fails with
