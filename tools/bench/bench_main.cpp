@@ -292,8 +292,8 @@ bool LoopBenchmark(Demo& demo, const Options& options, bool finish, double decod
     const double floorMedian = Median(floorRate), deviceMedian = Median(deviceRate), demoMedian = Median(demoRate);
     const double deviceShareMedian = Median(deviceShare), demoShareMedian = Median(demoShare);
 
-    std::printf("Frame loop (%d rounds of %d passes, interleaved; medians, fractions taken within each round)\n",
-                options.rounds, options.passes);
+    std::printf("Frame loop (%d round%s of %d passes, interleaved; medians, fractions taken within each round)\n",
+                options.rounds, options.rounds == 1 ? "" : "s", options.passes);
     std::printf("  presentation floor     %8.1f passes/s   (%.0f us; bare glClear + swap, %d x %d window)\n",
                 floorMedian, us / floorMedian, kWidth, kHeight);
     std::printf("  device Clear + Present %8.1f passes/s   %.2f of the floor   target >= %.2f   %s\n", deviceMedian,
@@ -406,7 +406,7 @@ bool VideoBenchmark(Demo& demo, const bench::ClipPackets& clip, const Options& o
     const double us = 1e6, uploadMedian = Median(upload), showMedian = Median(show);
     const double budget = kVideoBudgetFactor * (decodePerFrame + uploadMedian);
 
-    std::printf("Video (%d rounds; medians)\n", options.rounds);
+    std::printf("Video (%d round%s; medians)\n", options.rounds, options.rounds == 1 ? "" : "s");
     std::printf("  decode only            %8.1f us a frame (libavcodec alone: the limit)\n", decodePerFrame * us);
     std::printf("  texture upload         %8.1f us         (a 128 x 128 DIB to a managed texture)\n",
                 uploadMedian * us);
