@@ -29,4 +29,14 @@ done
 # its audio stream, no index.
 head -c 12000 "$root/assets/clip.avi" > "$avi/clip-head-cut.avi"
 
+# Regression inputs: pictures 2 pixels wide, which libswscale converted to
+# 32 bits by writing past the end of the frame buffer.
+for codec in "xvid libxvid -vtag XVID -pix_fmt yuv420p" "mjpeg mjpeg -vtag MJPG -pix_fmt yuvj420p"; do
+    set -- $codec
+    name=$1
+    shift
+    ffmpeg -hide_banner -loglevel error -y -f lavfi -i "testsrc2=s=2x100:r=15" -frames:v 10 -c:v "$@" \
+        -threads 1 -fflags +bitexact -flags:v +bitexact -f avi "$here/regression/$name-2x100-asked-for-32-bits.avi"
+done
+
 ls -l "$avi" "$dib"

@@ -1,6 +1,7 @@
 #include "platform/avifile/frame_decoder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,14 +67,14 @@ FrameDecoder::FrameDecoder(std::shared_ptr<const AviContents> file, int bits_per
       width_(int(track_.format.biWidth)),
       height_(int(std::abs(std::int64_t(track_.format.biHeight)))),
       stride_(RowBytes(width_, bits_per_pixel)),
-      decode_counter_(decode_counter) {
+      decode_counter_(decode_counter),
+      dib_(sizeof(BITMAPINFOHEADER) + stride_ * std::size_t(height_)) {
     const std::size_t count = track_.chunks.size();
     key_at_or_before_.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         key_at_or_before_[i] = (track_.chunks[i].key || i == 0) ? std::int64_t(i) : key_at_or_before_[i - 1];
     state_.assign(count, ChunkState::unknown);
 
-    dib_.assign(sizeof(BITMAPINFOHEADER) + stride_ * std::size_t(height_), 0);
     BITMAPINFOHEADER header{};
     header.biSize = sizeof(BITMAPINFOHEADER);
     header.biWidth = width_;
@@ -97,7 +98,12 @@ bool FrameDecoder::OpenCodec() {
     packet_.reset(av_packet_alloc());
     received_.reset(av_frame_alloc());
     picture_.reset(av_frame_alloc());
-    if (!codec_ || !packet_ || !received_ || !picture_) return false;
+    scaled_.reset(av_frame_alloc());
+    if (!codec_ || !packet_ || !received_ || !picture_ || !scaled_) return false;
+    scaled_->format = bits_per_pixel_ == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
+    scaled_->width = width_;
+    scaled_->height = height_;
+    if (av_frame_get_buffer(scaled_.get(), 0) < 0) return false;
 
     codec_->width = width_;
     codec_->height = height_;
@@ -274,29 +280,35 @@ void FrameDecoder::DropPicturelessChunks() {
     }
 }
 
+// libswscale writes into the scratch picture, sized by FFmpeg's rules for
+// what its converters may write; the DIB gets whole rows only, flipped,
+// since swscale's rows run top-down and a DIB with positive height lists
+// them bottom-up.
 bool FrameDecoder::ConvertPicture() {
     const AVFrame* picture = picture_.get();
     if (picture->width <= 0 || picture->height <= 0 || picture->format < 0) return false;
-    const AVPixelFormat target = bits_per_pixel_ == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
     scaler_.reset(sws_getCachedContext(scaler_.release(), picture->width, picture->height,
-                                       AVPixelFormat(picture->format), width_, height_, target, SWS_BILINEAR,
-                                       nullptr, nullptr, nullptr));
+                                       AVPixelFormat(picture->format), width_, height_,
+                                       AVPixelFormat(scaled_->format), SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler_) return false;
-    std::uint8_t* planes[4] = {Pixels(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(stride_), 0, 0, 0};
-    if (sws_scale(scaler_.get(), picture->data, picture->linesize, 0, picture->height, planes, strides) != height_)
+    if (sws_scale(scaler_.get(), picture->data, picture->linesize, 0, picture->height, scaled_->data,
+                  scaled_->linesize) != height_)
         return false;
+    const std::size_t row_bytes = std::size_t(width_) * std::size_t(bits_per_pixel_ / 8);
+    for (int row = 0; row < height_; ++row)
+        std::memcpy(Pixels() + std::size_t(height_ - 1 - row) * stride_,
+                    scaled_->data[0] + std::ptrdiff_t(row) * scaled_->linesize[0], row_bytes);
+    return GuardHolds();
+}
 
-    // swscale writes rows top-down; a DIB with positive height lists them bottom-up.
-    std::vector<std::uint8_t> row(stride_);
-    for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
-        std::uint8_t* a = Pixels() + std::size_t(top) * stride_;
-        std::uint8_t* b = Pixels() + std::size_t(bottom) * stride_;
-        std::memcpy(row.data(), a, stride_);
-        std::memcpy(a, b, stride_);
-        std::memcpy(b, row.data(), stride_);
-    }
-    return true;
+// A breach of the DIB's guard means a buffer was sized wrong: a finding to
+// stop at in a sanitizer build, a frame not shown otherwise.
+bool FrameDecoder::GuardHolds() {
+    if (dib_.Intact()) return true;
+    std::fprintf(stderr, "avifil32: a write ran past the %d x %d, %d-bit frame buffer\n", width_, height_,
+                 bits_per_pixel_);
+    if (GuardedBuffer::kSanitized) std::abort();
+    return false;
 }
 
 // BI_RGB frames are DIB rows already: bottom-up for a positive height,
@@ -325,7 +337,7 @@ bool FrameDecoder::CopyUncompressed(std::int64_t index) {
             if (target_bytes == 4) to[3] = 0xFF;
         }
     }
-    return true;
+    return GuardHolds();
 }
 
 }  // namespace platform::avi

@@ -13,7 +13,10 @@
 // by time stamps, which in AVI are decode order. A zero-byte chunk, or one
 // the decoder turns into no picture, shows the picture of the frame before.
 //
-// The DIB is 24-bit (or 32-bit) BGR, bottom-up, rows padded to 4 bytes.
+// The DIB is 24-bit (or 32-bit) BGR, bottom-up, rows padded to 4 bytes, in a
+// GuardedBuffer: libswscale converts into a scratch picture that FFmpeg
+// allocates by its own alignment rules (it may write past the last pixel of
+// a row, and past the last row), and only whole rows are copied into the DIB.
 // Uncompressed BI_RGB streams of 24 or 32 bits are copied without a decoder.
 // What it does not do: palettised or 16-bit uncompressed video, sizes above
 // 8192 pixels a side or 64 MB a picture, coded pictures far larger than the
@@ -21,6 +24,7 @@
 // no picture), audio.
 #pragma once
 
+#include "platform/avifile/guarded_buffer.h"
 #include "platform/avifile/riff_reader.h"
 
 #include <cstdint>
@@ -83,6 +87,7 @@ private:
     void DropPicturelessChunks();
     bool ConvertPicture();
     bool CopyUncompressed(std::int64_t index);
+    bool GuardHolds();
     std::uint8_t* Pixels() { return dib_.data() + sizeof(BITMAPINFOHEADER); }
 
     std::shared_ptr<const AviContents> file_;
@@ -97,6 +102,7 @@ private:
     std::unique_ptr<AVPacket, PacketFree> packet_;
     std::unique_ptr<AVFrame, PictureFree> received_;
     std::unique_ptr<AVFrame, PictureFree> picture_;  // the last picture out of the decoder
+    std::unique_ptr<AVFrame, PictureFree> scaled_;   // libswscale's output, FFmpeg-allocated
     std::unique_ptr<SwsContext, ScalerFree> scaler_;
 
     std::vector<std::int64_t> key_at_or_before_;
@@ -107,7 +113,7 @@ private:
     bool picture_since_seek_ = false;  // tells a skipped leading B-frame from a skipped frame
     bool draining_ = false;
 
-    std::vector<std::uint8_t> dib_;  // header, then pixel rows
+    GuardedBuffer dib_;              // header, then pixel rows
     std::int64_t dib_frame_ = -1;    // frame asked for last
     std::int64_t dib_source_ = -1;   // frame whose picture the pixels hold
 };

@@ -4,12 +4,14 @@
 // Every frame carries its number as blocks, so "frame n" is checked by
 // reading n back from the picture.
 #include "platform/avifile/riff_reader.h"
+#include "tests/avifile/avi_builder.h"
 #include "tests/avifile/avi_module.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -148,6 +150,57 @@ TEST_F(AviFrames, RepeatCostsNothingNextOneAndJumpsStartAtTheKeyFrame) {
         const long long before = clip.decodes();
         ASSERT_EQ(clip.ReadOnce(step.frame), step.frame);
         EXPECT_EQ(clip.decodes() - before, step.cost) << "frame " << step.frame;
+    }
+}
+
+// Pictures one to five pixels wide, in both depths the module delivers:
+// libswscale writes past the end of such rows (8 bytes past the last row of
+// a 2-pixel BGRA picture), which must land nowhere but in scratch memory of
+// FFmpeg's own. The seed clips' formats are narrowed in strf, so each
+// codec's 128-pixel pictures are scaled down to the width asked for. Both
+// depths must show the same picture; a write into the heap aborts the test.
+TEST_F(AviFrames, NarrowPicturesConvertCleanlyInBothDepths) {
+    auto dib_pixel = [](const BITMAPINFOHEADER* dib, int x, int y) {
+        const int bytes = dib->biBitCount / 8;
+        const std::size_t stride = (std::size_t(dib->biWidth) * bytes + 3) & ~std::size_t(3);
+        return reinterpret_cast<const std::uint8_t*>(dib + 1) + std::size_t(y) * stride + std::size_t(x) * bytes;
+    };
+    for (const char* seed : {"xvid-5-frames", "mjpeg-5-frames", "h264-5-frames", "mpeg4-bframes-5-frames"}) {
+        const std::vector<std::uint8_t> original = ReadFile(FUZZ_CORPUS_DIR "/avi/" + std::string(seed) + ".avi");
+        const auto strf = std::search(original.begin(), original.end(), "strf", "strf" + 4);
+        ASSERT_NE(strf, original.end()) << seed;
+        for (LONG width : {1, 2, 3, 5}) {
+            SCOPED_TRACE(std::string(seed) + ", " + std::to_string(width) + " pixels wide");
+            std::vector<std::uint8_t> bytes = original;
+            std::memcpy(bytes.data() + (strf - original.begin()) + 12, &width, 4);
+            TempFile file(bytes);
+            AviClip clip(Avi(), file.path());
+            ASSERT_TRUE(clip.ok());
+            BITMAPINFOHEADER wide{};
+            wide.biSize = sizeof wide;
+            wide.biBitCount = 32;
+            wide.biCompression = BI_RGB;
+            PGETFRAME frames24 = Avi().AVIStreamGetFrameOpen(clip.stream, nullptr);
+            PGETFRAME frames32 = Avi().AVIStreamGetFrameOpen(clip.stream, &wide);
+            ASSERT_TRUE(frames24 && frames32);
+            for (LONG n = 0; n < Avi().AVIStreamLength(clip.stream); ++n) {
+                const auto* dib24 = static_cast<const BITMAPINFOHEADER*>(Avi().AVIStreamGetFrame(frames24, n));
+                const auto* dib32 = static_cast<const BITMAPINFOHEADER*>(Avi().AVIStreamGetFrame(frames32, n));
+                ASSERT_TRUE(dib24 && dib32) << "frame " << n;
+                ASSERT_EQ(dib32->biWidth, width);
+                ASSERT_EQ(dib32->biHeight, 128);
+                ASSERT_EQ(dib32->biSizeImage, DWORD(width * 4 * 128));
+                int worst = 0;
+                for (int y = 0; y < 128; ++y)
+                    for (int x = 0; x < width; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            worst = std::max(worst, std::abs(int(dib_pixel(dib24, x, y)[c]) -
+                                                             int(dib_pixel(dib32, x, y)[c])));
+                EXPECT_LE(worst, 2) << "frame " << n;
+            }
+            Avi().AVIStreamGetFrameClose(frames24);
+            Avi().AVIStreamGetFrameClose(frames32);
+        }
     }
 }
 
