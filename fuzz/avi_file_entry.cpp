@@ -12,6 +12,7 @@
 #include "fuzz/linked_avi_module.h"
 #include "fuzz/memory_file.h"
 #include "fuzz/result_checks.h"
+#include "platform/avifile/avi_limits.h"
 #include "platform/avifile/riff_reader.h"
 
 namespace fuzz {
@@ -84,9 +85,10 @@ std::string CheckModule(Bytes bytes) {
     PAVIFILE opened = nullptr;
     const HRESULT open = avi.AVIFileOpen(&opened, file.path().c_str(), OF_SHARE_DENY_WRITE, nullptr);
     std::string problem;
-    if ((open == S_OK) != layout.has_value() || (open == S_OK) != (opened != nullptr))
+    const bool playable = layout && platform::avi::LimitExceeded(*layout).empty();
+    if ((open == S_OK) != playable || (open == S_OK) != (opened != nullptr))
         problem = "AVIFileOpen answered " + std::to_string(open) + " where the reader " +
-                  (layout ? "read a layout" : "read none");
+                  (!layout ? "read none" : playable ? "read a layout" : "read one beyond the limits");
     PAVISTREAM stream = nullptr;
     if (opened && problem.empty()) {
         const HRESULT got = avi.AVIFileGetStream(opened, &stream, streamtypeVIDEO, 0);

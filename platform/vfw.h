@@ -52,6 +52,9 @@ constexpr HRESULT AVIERR_FILEOPEN = static_cast<HRESULT>(0x80044073u);
 constexpr HRESULT AVIERR_FILEREAD = static_cast<HRESULT>(0x8004406Du);
 constexpr HRESULT AVIERR_BADFORMAT = static_cast<HRESULT>(0x80044066u);
 constexpr HRESULT AVIERR_NODATA = static_cast<HRESULT>(0x80044071u);
+// The file is well-formed but beyond what the module plays (too many
+// frames, pictures too large).
+constexpr HRESULT AVIERR_UNSUPPORTED = static_cast<HRESULT>(0x80044065u);
 
 // Exported names and their signatures.
 #define AVIFILE_FUNCTIONS(X)                                                                        \
@@ -72,3 +75,11 @@ using ULONG_ = unsigned long;
 #define AVIFILE_DECLARE_POINTER(name, ret, args) using name##Fn = ret(*) args;
 AVIFILE_FUNCTIONS(AVIFILE_DECLARE_POINTER)
 #undef AVIFILE_DECLARE_POINTER
+
+// Beyond the AVIFile functions the module exports the reason for its last
+// refusal, for messages: why the calling thread's most recent AVIFileOpen,
+// AVIFileGetStream or AVIStreamGetFrameOpen failed ("it is a FIFO, not a
+// regular file", "not a RIFF AVI file", "no decoder for the video format
+// 'ZZZZ'", ...), or "" when it succeeded. Valid until the next such call.
+#define AVIFILE_ERROR_TEXT_NAME "AVIFileErrorText"
+using AVIFileErrorTextFn = const char* (*)();

@@ -1,31 +1,33 @@
 // The exported AVIFile functions of avifil32.so and the reference-counted
 // objects behind them.
 //
-// A file object holds the whole file in memory (read once at open: the file
-// stays free to be deleted or replaced) and its layout. Each stream shares
-// those bytes. A decompressor (IGetFrame) owns a FrameDecoder; when it is
-// closed, the decoder is parked in its stream and handed to the stream's next
-// decompressor, so a caller that opens and closes a decompressor around every
-// frame still gets the cached, one-step-per-frame decoding.
+// A file object holds the file open (its own descriptor, read with
+// positioned reads: the name stays free to be removed or replaced) and its
+// layout; each stream and decompressor shares both, and the descriptor is
+// closed with the last of them. Only regular files are opened, and files
+// beyond the limits of avi_limits.h are refused. A decompressor (IGetFrame)
+// owns a FrameDecoder; when it is closed, the decoder is parked in its
+// stream and handed to the stream's next decompressor, so a caller that
+// opens and closes a decompressor around every frame still gets the cached,
+// one-step-per-frame decoding.
 //
 // Only reading is supported: write modes and explicit handlers are refused.
-// Nothing throws out of these functions.
+// Every refusal leaves its reason for AVIFileErrorText. Nothing throws out of
+// these functions.
+#include "platform/avifile/avi_limits.h"
 #include "platform/avifile/avifile_debug.h"
 #include "platform/avifile/frame_decoder.h"
 #include "platform/avifile/riff_reader.h"
 #include "platform/ref_counted.h"
+#include "platform/regular_file.h"
 #include "platform/vfw.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <type_traits>
 
 #define AVI_EXPORT extern "C" __attribute__((visibility("default")))
@@ -33,7 +35,6 @@
 namespace platform::avi {
 namespace {
 
-constexpr std::int64_t kMaxFileBytes = std::int64_t(1) << 30;
 constexpr UINT kWriteModes = 0x0001 | 0x0002 | 0x1000;  // OF_WRITE, OF_READWRITE, OF_CREATE
 
 class FileObject final : public RefCounted<IAVIFile> {
@@ -54,9 +55,9 @@ public:
     LONG Length() const { return LONG(std::min<std::size_t>(track().chunks.size(), INT32_MAX / 2)); }
     long long decode_count() const { return decode_count_; }
 
-    std::unique_ptr<FrameDecoder> TakeDecoder(int bits_per_pixel) {
+    std::unique_ptr<FrameDecoder> TakeDecoder(int bits_per_pixel, std::string* why) {
         if (parked_ && parked_->bits_per_pixel() == bits_per_pixel) return std::move(parked_);
-        return FrameDecoder::Create(contents_, bits_per_pixel, &decode_count_);
+        return FrameDecoder::Create(contents_, bits_per_pixel, &decode_count_, why);
     }
     void ParkDecoder(std::unique_ptr<FrameDecoder> decoder) {
         if (decoder) parked_ = std::move(decoder);
@@ -89,49 +90,39 @@ private:
     std::unique_ptr<FrameDecoder> decoder_;
 };
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
+// The reason for the calling thread's last refusal (AVIFileErrorText).
+std::string& ErrorText() {
+    thread_local std::string text;
+    return text;
+}
 
-private:
-    int fd_;
-};
-
-HRESULT ReadWholeFile(const char* name, std::vector<std::uint8_t>& bytes) {
-    FileDescriptor fd(open(name, O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (fd.get() < 0 || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return AVIERR_FILEOPEN;
-    if (info.st_size > kMaxFileBytes) return AVIERR_FILEREAD;
-    bytes.resize(std::size_t(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = read(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return AVIERR_FILEREAD;
-        if (got == 0) break;  // the file shrank meanwhile: use what there is
-        done += std::size_t(got);
-    }
-    bytes.resize(done);
-    return S_OK;
+HRESULT Refuse(HRESULT result, std::string why) {
+    ErrorText() = std::move(why);
+    return result;
 }
 
 HRESULT OpenFile(PAVIFILE* file, LPCSTR name, UINT mode, const GUID* handler) {
-    if (!file) return E_INVALIDARG;
+    if (!file) return Refuse(E_INVALIDARG, "no place for the file was given");
     *file = nullptr;
-    if (!name || handler || (mode & kWriteModes)) return E_INVALIDARG;
+    if (!name) return Refuse(E_INVALIDARG, "no file name was given");
+    if (handler || (mode & kWriteModes))
+        return Refuse(E_INVALIDARG, "only reading with the module's own reader is supported");
 
+    const OpenedFile opened = OpenRegularFile(name);
+    if (opened.fd < 0) return Refuse(AVIERR_FILEOPEN, opened.why);
+    std::unique_ptr<FileBytes> source(new (std::nothrow) FileBytes(opened.fd, opened.size));
+    if (!source) {
+        close(opened.fd);
+        return Refuse(E_OUTOFMEMORY, "out of memory");
+    }
     auto contents = std::make_shared<AviContents>();
-    if (const HRESULT read = ReadWholeFile(name, contents->bytes); FAILED(read)) return read;
-    std::optional<AviLayout> layout = ReadAviLayout(contents->bytes);
-    if (!layout) return AVIERR_BADFORMAT;
+    contents->source = std::move(source);
+    std::optional<AviLayout> layout = ReadAviLayout(*contents->source);
+    if (!layout) return Refuse(AVIERR_BADFORMAT, "not a RIFF AVI file");
+    if (std::string why = LimitExceeded(*layout); !why.empty()) return Refuse(AVIERR_UNSUPPORTED, why);
     contents->layout = std::move(*layout);
     *file = new FileObject(std::move(contents));
+    ErrorText().clear();
     return S_OK;
 }
 
@@ -162,11 +153,13 @@ using platform::avi::StreamObject;
 AVIFILE_FUNCTIONS(AVI_DECLARE_EXPORT)
 #undef AVI_DECLARE_EXPORT
 AVI_EXPORT long long AVIStreamDecodeCount(PAVISTREAM stream);
+AVI_EXPORT const char* AVIFileErrorText();
 
 #define AVI_CHECK_SIGNATURE(name, ret, args) static_assert(std::is_same_v<decltype(&name), name##Fn>);
 AVIFILE_FUNCTIONS(AVI_CHECK_SIGNATURE)
 #undef AVI_CHECK_SIGNATURE
 static_assert(std::is_same_v<decltype(&AVIStreamDecodeCount), AVIStreamDecodeCountFn>);
+static_assert(std::is_same_v<decltype(&AVIFileErrorText), AVIFileErrorTextFn>);
 
 // Counted so that unbalanced calls do no harm; there is nothing to set up.
 void AVIFileInit() { ++platform::avi::InitCount(); }
@@ -180,25 +173,28 @@ HRESULT AVIFileOpen(PAVIFILE* file, LPCSTR fileName, UINT mode, const GUID* hand
     try {
         return platform::avi::OpenFile(file, fileName, mode, handler);
     } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
+        return platform::avi::Refuse(E_OUTOFMEMORY, "out of memory");
     } catch (...) {
-        return E_FAIL;
+        return platform::avi::Refuse(E_FAIL, "the file cannot be read");
     }
 }
 
 ULONG_ AVIFileRelease(PAVIFILE file) { return file ? file->Release() : 0; }
 
 HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, DWORD type, LONG index) {
-    if (!stream) return E_INVALIDARG;
+    using platform::avi::Refuse;
+    if (!stream) return Refuse(E_INVALIDARG, "no place for the stream was given");
     *stream = nullptr;
-    if (!file) return E_INVALIDARG;
+    if (!file) return Refuse(E_INVALIDARG, "no file was given");
     const auto& contents = static_cast<FileObject*>(file)->contents();
-    if (type != streamtypeVIDEO || index != 0 || !contents->layout.video) return AVIERR_NODATA;
+    if (type != streamtypeVIDEO || index != 0) return Refuse(AVIERR_NODATA, "only the first video stream is read");
+    if (!contents->layout.video) return Refuse(AVIERR_NODATA, "the file has no video stream");
     try {
         *stream = new StreamObject(contents);
+        platform::avi::ErrorText().clear();
         return S_OK;
     } catch (...) {
-        return E_OUTOFMEMORY;
+        return Refuse(E_OUTOFMEMORY, "out of memory");
     }
 }
 
@@ -209,15 +205,29 @@ LONG AVIStreamStart(PAVISTREAM stream) { return stream ? static_cast<StreamObjec
 LONG AVIStreamLength(PAVISTREAM stream) { return stream ? static_cast<StreamObject*>(stream)->Length() : 0; }
 
 PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, BITMAPINFOHEADER* wanted) {
-    if (!stream) return nullptr;
+    using platform::avi::Refuse;
+    if (!stream) {
+        Refuse(E_INVALIDARG, "no stream was given");
+        return nullptr;
+    }
     auto* object = static_cast<StreamObject*>(stream);
     try {
         const int bits = platform::avi::WantedBitsPerPixel(wanted, object->track());
-        if (bits == 0) return nullptr;
-        std::unique_ptr<platform::avi::FrameDecoder> decoder = object->TakeDecoder(bits);
-        if (!decoder) return nullptr;
-        return new GetFrameObject(object, std::move(decoder));
+        if (bits == 0) {
+            Refuse(E_INVALIDARG, "frames are delivered as 24- or 32-bit bottom-up BI_RGB of the stream's size only");
+            return nullptr;
+        }
+        std::string why;
+        std::unique_ptr<platform::avi::FrameDecoder> decoder = object->TakeDecoder(bits, &why);
+        if (!decoder) {
+            Refuse(E_FAIL, why);
+            return nullptr;
+        }
+        PGETFRAME made = new GetFrameObject(object, std::move(decoder));
+        platform::avi::ErrorText().clear();
+        return made;
     } catch (...) {
+        Refuse(E_OUTOFMEMORY, "out of memory");
         return nullptr;
     }
 }
@@ -236,6 +246,8 @@ HRESULT AVIStreamGetFrameClose(PGETFRAME getFrame) {
     getFrame->Release();
     return S_OK;
 }
+
+const char* AVIFileErrorText() { return platform::avi::ErrorText().c_str(); }
 
 long long AVIStreamDecodeCount(PAVISTREAM stream) {
     return stream ? static_cast<StreamObject*>(stream)->decode_count() : 0;

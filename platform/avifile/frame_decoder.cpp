@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/avifile/avi_limits.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -21,9 +23,6 @@ void PictureFree::operator()(AVFrame* frame) const { av_frame_free(&frame); }
 void ScalerFree::operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 
 namespace {
-
-constexpr std::int64_t kMaxSide = 8192;
-constexpr std::int64_t kMaxImageBytes = std::int64_t(64) << 20;
 
 std::size_t RowBytes(std::int64_t width, int bits_per_pixel) {
     return std::size_t((width * bits_per_pixel / 8 + 3) & ~std::int64_t(3));
@@ -44,18 +43,48 @@ AVCodecID CodecFor(const VideoTrack& track) {
 
 }  // namespace
 
+// "XVID", or the hex value of a fourcc that is not four printable characters.
+static std::string FourCCText(DWORD fourcc) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        const char c = char((fourcc >> (8 * i)) & 0xFF);
+        if (c < 0x20 || c > 0x7E) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08X", fourcc);
+            return hex;
+        }
+        text += c;
+    }
+    return "'" + text + "'";
+}
+
 std::unique_ptr<FrameDecoder> FrameDecoder::Create(std::shared_ptr<const AviContents> file, int bits_per_pixel,
-                                                   std::int64_t* decode_counter) {
-    if (!file || !file->layout.video || (bits_per_pixel != 24 && bits_per_pixel != 32)) return nullptr;
+                                                   std::int64_t* decode_counter, std::string* why) {
+    std::string unused;
+    if (!why) why = &unused;
+    if (!file || !file->layout.video || (bits_per_pixel != 24 && bits_per_pixel != 32)) {
+        *why = "no video stream to decode";
+        return nullptr;
+    }
     const BITMAPINFOHEADER& format = file->layout.video->format;
     const std::int64_t width = format.biWidth;
     const std::int64_t height = std::abs(std::int64_t(format.biHeight));
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
-    if (std::int64_t(RowBytes(width, 32)) * height > kMaxImageBytes) return nullptr;
+    if (width <= 0 || height <= 0) {
+        *why = "the video format's size, " + std::to_string(width) + " x " + std::to_string(format.biHeight) +
+               ", is not a picture";
+        return nullptr;
+    }
+    if (std::string limit = LimitExceeded(file->layout); !limit.empty()) {
+        *why = limit;
+        return nullptr;
+    }
 
     av_log_set_level(AV_LOG_QUIET);
     std::unique_ptr<FrameDecoder> decoder(new FrameDecoder(std::move(file), bits_per_pixel, decode_counter));
-    if (!decoder->OpenCodec()) return nullptr;
+    if (std::string problem = decoder->OpenCodec(); !problem.empty()) {
+        *why = problem;
+        return nullptr;
+    }
     return decoder;
 }
 
@@ -88,22 +117,29 @@ FrameDecoder::FrameDecoder(std::shared_ptr<const AviContents> file, int bits_per
 
 FrameDecoder::~FrameDecoder() = default;
 
-bool FrameDecoder::OpenCodec() {
+// Empty when the decoder is ready, else why not.
+std::string FrameDecoder::OpenCodec() {
     const BITMAPINFOHEADER& format = track_.format;
-    if (format.biCompression == BI_RGB) return IsUncompressed(format);
+    if (format.biCompression == BI_RGB) {
+        if (IsUncompressed(format)) return {};
+        return "uncompressed video of " + std::to_string(format.biBitCount) + " bits is not decoded, only 24 or 32";
+    }
 
     const AVCodec* codec = avcodec_find_decoder(CodecFor(track_));
-    if (!codec) return false;
+    if (!codec)
+        return "no decoder for the video format " + FourCCText(format.biCompression) + " (stream handler " +
+               FourCCText(track_.handler) + ")";
+    const std::string cannot = "the decoder for " + FourCCText(format.biCompression) + " cannot be started";
     codec_.reset(avcodec_alloc_context3(codec));
     packet_.reset(av_packet_alloc());
     received_.reset(av_frame_alloc());
     picture_.reset(av_frame_alloc());
     scaled_.reset(av_frame_alloc());
-    if (!codec_ || !packet_ || !received_ || !picture_ || !scaled_) return false;
+    if (!codec_ || !packet_ || !received_ || !picture_ || !scaled_) return cannot;
     scaled_->format = bits_per_pixel_ == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
     scaled_->width = width_;
     scaled_->height = height_;
-    if (av_frame_get_buffer(scaled_.get(), 0) < 0) return false;
+    if (av_frame_get_buffer(scaled_.get(), 0) < 0) return cannot;
 
     codec_->width = width_;
     codec_->height = height_;
@@ -111,18 +147,21 @@ bool FrameDecoder::OpenCodec() {
     codec_->bits_per_coded_sample = format.biBitCount;
     codec_->thread_count = 1;  // frame threads would add their own output delay
     // The decoder sizes its pictures from the bitstream, not from the stream's
-    // format: hold them to a few times the format's size, so that a small
-    // file cannot make it allocate pictures of any size. The decoders check
-    // their padded scratch rows against the same limit, hence the margins.
-    codec_->max_pixels = 4 * (std::int64_t(width_) + 64) * (std::int64_t(height_) + 64) + (std::int64_t(1) << 20);
+    // format: hold them to a few times the format's size, and never beyond
+    // the largest picture played, so that a small file cannot make it
+    // allocate pictures of any size. The decoders check their padded scratch
+    // rows against the same limit, hence the margins.
+    const std::int64_t margin = 64;
+    codec_->max_pixels = std::min(4 * (width_ + margin) * (height_ + margin) + (std::int64_t(1) << 20),
+                                  (kMaxPictureSide + margin) * (kMaxPictureSide + margin));
     if (!track_.extradata.empty()) {
         const std::size_t size = track_.extradata.size();
         codec_->extradata = static_cast<std::uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
-        if (!codec_->extradata) return false;
+        if (!codec_->extradata) return cannot;
         std::memcpy(codec_->extradata, track_.extradata.data(), size);
         codec_->extradata_size = int(size);
     }
-    return avcodec_open2(codec_.get(), codec, nullptr) == 0;
+    return avcodec_open2(codec_.get(), codec, nullptr) == 0 ? std::string() : cannot;
 }
 
 const BITMAPINFOHEADER* FrameDecoder::Frame(std::int64_t index) {
@@ -224,10 +263,29 @@ void FrameDecoder::Seek(std::int64_t key) {
     draining_ = false;
 }
 
+// Reads a chunk's data into out (chunk.size bytes). False when the file
+// does not hold it (any more), or its header names another stream: an index
+// pointing into the wrong place.
+bool FrameDecoder::ReadChunk(const VideoChunk& chunk, std::uint8_t* out, std::size_t size) {
+    if (!chunk.readable || chunk.offset < 8 || size > chunk.size) return false;
+    std::uint8_t header[4];
+    if (!file_->source->ReadAt(chunk.offset - 8, header, sizeof header)) return false;
+    const DWORD id = DWORD(header[0]) | (DWORD(header[1]) << 8) | (DWORD(header[2]) << 16) | (DWORD(header[3]) << 24);
+    if (ChunkStreamNumber(id) != track_.stream_number) return false;
+    return file_->source->ReadAt(chunk.offset, out, size);
+}
+
+// The largest coded picture read: eight bytes a pixel of the stream's size
+// (four times an uncompressed 16-bit picture) and a megabyte. A chunk that
+// claims more is broken rather than read, so that what a frame costs stays
+// bounded by the picture the stream declares.
+std::uint32_t FrameDecoder::MaxCodedBytes() const {
+    return std::uint32_t(8 * std::int64_t(width_) * height_ + (std::int64_t(1) << 20));
+}
+
 // Sends the next chunk that has data, or the end-of-stream signal that lets
 // the decoder give out the pictures it holds back. False when all is sent.
 bool FrameDecoder::SendNextChunk() {
-    const auto& bytes = file_->bytes;
     while (next_send_ < std::int64_t(track_.chunks.size())) {
         const std::int64_t index = next_send_++;
         const VideoChunk& chunk = track_.chunks[index];
@@ -236,15 +294,14 @@ bool FrameDecoder::SendNextChunk() {
             state_[index] = ChunkState::broken;
             continue;
         }
-        // A copy: decoders read up to AV_INPUT_BUFFER_PADDING_SIZE bytes past
-        // the data and want those bytes zero.
+        // Into a packet of FFmpeg's own: decoders read up to
+        // AV_INPUT_BUFFER_PADDING_SIZE bytes past the data and want them zero.
         av_packet_unref(packet_.get());
-        if (chunk.size > std::uint32_t(INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) ||
-            av_new_packet(packet_.get(), int(chunk.size)) < 0) {
+        if (chunk.size > MaxCodedBytes() || av_new_packet(packet_.get(), int(chunk.size)) < 0 ||
+            !ReadChunk(chunk, packet_->data, chunk.size)) {
             state_[index] = ChunkState::broken;
             continue;
         }
-        std::memcpy(packet_->data, bytes.data() + chunk.offset, chunk.size);
         packet_->pts = packet_->dts = index;
         if (chunk.key) packet_->flags |= AV_PKT_FLAG_KEY;
         if (decode_counter_) ++*decode_counter_;
@@ -318,10 +375,13 @@ bool FrameDecoder::CopyUncompressed(std::int64_t index) {
     const int source_bytes = track_.format.biBitCount / 8;
     const int target_bytes = bits_per_pixel_ / 8;
     const std::size_t source_stride = RowBytes(width_, track_.format.biBitCount);
-    if (!chunk.readable || chunk.size < source_stride * std::size_t(height_)) return false;
+    const std::size_t source_bytes_needed = source_stride * std::size_t(height_);
+    if (chunk.size < source_bytes_needed) return false;
+    chunk_bytes_.resize(source_bytes_needed);
+    if (!ReadChunk(chunk, chunk_bytes_.data(), source_bytes_needed)) return false;
     if (decode_counter_) ++*decode_counter_;
 
-    const std::uint8_t* source = file_->bytes.data() + chunk.offset;
+    const std::uint8_t* source = chunk_bytes_.data();
     const bool bottom_up = track_.format.biHeight > 0;
     for (int row = 0; row < height_; ++row) {
         const std::uint8_t* from = source + std::size_t(bottom_up ? row : height_ - 1 - row) * source_stride;
@@ -337,7 +397,7 @@ bool FrameDecoder::CopyUncompressed(std::int64_t index) {
             if (target_bytes == 4) to[3] = 0xFF;
         }
     }
-    return GuardHolds();
+    return true;
 }
 
 }  // namespace platform::avi

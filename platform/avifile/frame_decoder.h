@@ -18,8 +18,11 @@
 // allocates by its own alignment rules (it may write past the last pixel of
 // a row, and past the last row), and only whole rows are copied into the DIB.
 // Uncompressed BI_RGB streams of 24 or 32 bits are copied without a decoder.
-// What it does not do: palettised or 16-bit uncompressed video, sizes above
-// 8192 pixels a side or 64 MB a picture, coded pictures far larger than the
+// Chunks are read from the file when they are decoded; a chunk whose header
+// does not name the stream, that the file no longer holds, or that claims
+// more than eight bytes a pixel of the stream's size, is broken.
+// What it does not do: palettised or 16-bit uncompressed video, pictures
+// beyond the limits of avi_limits.h, coded pictures far larger than the
 // stream's format says (beyond about four times its area such a frame gives
 // no picture), audio.
 #pragma once
@@ -30,6 +33,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct AVCodecContext;
@@ -54,12 +58,12 @@ struct ScalerFree {
 
 class FrameDecoder {
 public:
-    // Empty when no decoder exists for the stream's format, the format's size
-    // is unusable, or bits_per_pixel is not 24 or 32. decode_counter, when
-    // given, is raised by one for each chunk handed to the decoder; it must
-    // outlive the FrameDecoder.
+    // Empty, with *why for a person, when no decoder exists for the stream's
+    // format, the format's size is unusable, or bits_per_pixel is not 24 or
+    // 32. decode_counter, when given, is raised by one for each chunk handed
+    // to the decoder; it must outlive the FrameDecoder.
     static std::unique_ptr<FrameDecoder> Create(std::shared_ptr<const AviContents> file, int bits_per_pixel,
-                                                std::int64_t* decode_counter);
+                                                std::int64_t* decode_counter, std::string* why);
     ~FrameDecoder();
     FrameDecoder(const FrameDecoder&) = delete;
     FrameDecoder& operator=(const FrameDecoder&) = delete;
@@ -77,7 +81,7 @@ private:
     enum class ChunkState : std::uint8_t { unknown, no_picture, leading_skip, broken };
 
     FrameDecoder(std::shared_ptr<const AviContents> file, int bits_per_pixel, std::int64_t* decode_counter);
-    bool OpenCodec();
+    std::string OpenCodec();
     std::int64_t PictureSource(std::int64_t index) const;
     bool Decode(std::int64_t target);
     bool DecodeThrough(std::int64_t target, std::int64_t key);
@@ -85,6 +89,8 @@ private:
     void Seek(std::int64_t key);
     bool SendNextChunk();
     void DropPicturelessChunks();
+    bool ReadChunk(const VideoChunk& chunk, std::uint8_t* out, std::size_t size);
+    std::uint32_t MaxCodedBytes() const;
     bool ConvertPicture();
     bool CopyUncompressed(std::int64_t index);
     bool GuardHolds();
@@ -113,6 +119,7 @@ private:
     bool picture_since_seek_ = false;  // tells a skipped leading B-frame from a skipped frame
     bool draining_ = false;
 
+    std::vector<std::uint8_t> chunk_bytes_;  // an uncompressed frame as read
     GuardedBuffer dib_;              // header, then pixel rows
     std::int64_t dib_frame_ = -1;    // frame asked for last
     std::int64_t dib_source_ = -1;   // frame whose picture the pixels hold

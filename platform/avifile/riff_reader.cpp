@@ -1,6 +1,10 @@
 #include "platform/avifile/riff_reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 namespace platform::avi {
@@ -22,18 +26,62 @@ constexpr int kMaxStreams = 100;  // chunk ids carry the stream number in two di
 constexpr std::size_t kMaxExtradata = 1u << 20;
 constexpr int kMaxListDepth = 4;  // 'rec ' lists inside 'movi'; deeper nesting is not AVI
 
-using Bytes = std::span<const std::uint8_t>;
+// The file seen through a small window that moves with the walk: chunk
+// headers and index entries lie close together, so a few reads serve many
+// fields, and nothing larger than the window is ever held.
+class Reader {
+public:
+    explicit Reader(const ByteSource& source) : source_(source), size_(source.size()) {}
 
-std::uint32_t U32(Bytes bytes, std::uint64_t at) {
-    if (at + 4 > bytes.size()) return 0;
-    const std::uint8_t* p = bytes.data() + at;
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
-}
+    std::uint64_t size() const { return size_; }
 
-std::uint16_t U16(Bytes bytes, std::uint64_t at) {
-    if (at + 2 > bytes.size()) return 0;
-    return std::uint16_t(bytes[at] | (bytes[at + 1] << 8));
+    // Little-endian fields; 0 where the bytes are not there.
+    std::uint32_t U32(std::uint64_t at) {
+        const std::uint8_t* p = Bytes(at, 4);
+        if (!p) return 0;
+        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+               (std::uint32_t(p[3]) << 24);
+    }
+    std::uint16_t U16(std::uint64_t at) {
+        const std::uint8_t* p = Bytes(at, 2);
+        return p ? std::uint16_t(p[0] | (p[1] << 8)) : 0;
+    }
+    // n bytes from at on, straight from the source; empty when not there.
+    std::vector<std::uint8_t> Copy(std::uint64_t at, std::size_t n) {
+        std::vector<std::uint8_t> out(n);
+        if (n > 0 && !source_.ReadAt(at, out.data(), n)) out.clear();
+        return out;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 16 * 1024;
+
+    const std::uint8_t* Bytes(std::uint64_t at, std::size_t n) {
+        if (at > size_ || n > size_ - at) return nullptr;
+        if (at < start_ || at + n > start_ + window_.size()) {
+            window_.resize(std::size_t(std::min<std::uint64_t>(kWindow, size_ - at)));
+            start_ = at;
+            if (!source_.ReadAt(at, window_.data(), window_.size())) {
+                window_.clear();
+                return nullptr;
+            }
+        }
+        return window_.data() + (at - start_);
+    }
+
+    const ByteSource& source_;
+    std::uint64_t size_;
+    std::uint64_t start_ = 0;
+    std::vector<std::uint8_t> window_;
+};
+
+// RIFF ids are four printable characters ('00dc', 'LIST', 'rec ', ...).
+bool IsFourCC(DWORD id) {
+    for (int i = 0; i < 4; ++i) {
+        const unsigned c = (id >> (8 * i)) & 0xFFu;
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
 }
 
 // A chunk as found: its data range, clamped to the enclosing range.
@@ -46,18 +94,20 @@ struct Chunk {
 };
 
 // Visits the chunks in [begin, end). Stops at the first header that does not
-// fit or when visit returns false. Sizes are padded to even, as RIFF wants.
-void ForEachChunk(Bytes file, std::uint64_t begin, std::uint64_t end,
+// fit or is no chunk id, or when visit returns false. Sizes are padded to
+// even, as RIFF wants.
+void ForEachChunk(Reader& file, std::uint64_t begin, std::uint64_t end,
                   const std::function<bool(const Chunk&)>& visit) {
     end = std::min<std::uint64_t>(end, file.size());
     std::uint64_t at = begin;
     while (at + 8 <= end) {
         Chunk chunk;
-        chunk.id = U32(file, at);
-        chunk.declared = U32(file, at + 4);
+        chunk.id = file.U32(at);
+        if (!IsFourCC(chunk.id)) return;
+        chunk.declared = file.U32(at + 4);
         chunk.data = at + 8;
         chunk.available = std::min(chunk.declared, end - chunk.data);
-        if (chunk.id == kList || chunk.id == kRiff) chunk.list_type = U32(file, chunk.data);
+        if (chunk.id == kList || chunk.id == kRiff) chunk.list_type = file.U32(chunk.data);
         if (!visit(chunk)) return;
         at = chunk.data + chunk.declared + (chunk.declared & 1);  // 64-bit: cannot wrap
     }
@@ -67,39 +117,31 @@ bool IsList(const Chunk& chunk, DWORD type) {
     return chunk.id == kList && chunk.list_type == type && chunk.available >= 4;
 }
 
-// "NN" of a chunk id, or -1 when the first two characters are not digits.
-int StreamNumberOf(DWORD id) {
-    const int tens = int(id & 0xFF) - '0';
-    const int ones = int((id >> 8) & 0xFF) - '0';
-    if (tens < 0 || tens > 9 || ones < 0 || ones > 9) return -1;
-    return tens * 10 + ones;
-}
-
 bool IsVideoChunkOf(DWORD id, int stream) {
     const DWORD kind = id >> 16;
-    return StreamNumberOf(id) == stream && (kind == ('d' | ('c' << 8)) || kind == ('d' | ('b' << 8)));
+    return ChunkStreamNumber(id) == stream && (kind == ('d' | ('c' << 8)) || kind == ('d' | ('b' << 8)));
 }
 
-void ReadVideoFormat(Bytes file, const Chunk& strf, VideoTrack& video) {
+void ReadVideoFormat(Reader& file, const Chunk& strf, VideoTrack& video) {
     if (strf.available < sizeof(BITMAPINFOHEADER)) return;  // leaves a zero format: no decoder
     const std::uint64_t p = strf.data;
     BITMAPINFOHEADER& f = video.format;
-    f.biSize = U32(file, p);
-    f.biWidth = LONG(U32(file, p + 4));
-    f.biHeight = LONG(U32(file, p + 8));
-    f.biPlanes = U16(file, p + 12);
-    f.biBitCount = U16(file, p + 14);
-    f.biCompression = U32(file, p + 16);
-    f.biSizeImage = U32(file, p + 20);
-    f.biXPelsPerMeter = LONG(U32(file, p + 24));
-    f.biYPelsPerMeter = LONG(U32(file, p + 28));
-    f.biClrUsed = U32(file, p + 32);
-    f.biClrImportant = U32(file, p + 36);
+    f.biSize = file.U32(p);
+    f.biWidth = LONG(file.U32(p + 4));
+    f.biHeight = LONG(file.U32(p + 8));
+    f.biPlanes = file.U16(p + 12);
+    f.biBitCount = file.U16(p + 14);
+    f.biCompression = file.U32(p + 16);
+    f.biSizeImage = file.U32(p + 20);
+    f.biXPelsPerMeter = LONG(file.U32(p + 24));
+    f.biYPelsPerMeter = LONG(file.U32(p + 28));
+    f.biClrUsed = file.U32(p + 32);
+    f.biClrImportant = file.U32(p + 36);
     const std::uint64_t extra = std::min<std::uint64_t>(strf.available - 40, kMaxExtradata);
-    video.extradata.assign(file.begin() + p + 40, file.begin() + p + 40 + extra);
+    video.extradata = file.Copy(p + 40, std::size_t(extra));
 }
 
-void ReadStreamList(Bytes file, const Chunk& strl, AviLayout& layout) {
+void ReadStreamList(Reader& file, const Chunk& strl, AviLayout& layout) {
     const int number = int(layout.streams.size());
     StreamHeader header;
     Chunk strh_chunk, strf_chunk;
@@ -109,35 +151,45 @@ void ReadStreamList(Bytes file, const Chunk& strl, AviLayout& layout) {
         return true;
     });
     if (strh_chunk.available >= 8) {
-        header.type = U32(file, strh_chunk.data);
-        header.handler = U32(file, strh_chunk.data + 4);
+        header.type = file.U32(strh_chunk.data);
+        header.handler = file.U32(strh_chunk.data + 4);
     }
-    if (header.type == kAuds && strf_chunk.available >= 2) header.format_tag = U16(file, strf_chunk.data);
+    if (header.type == kAuds && strf_chunk.available >= 2) header.format_tag = file.U16(strf_chunk.data);
     layout.streams.push_back(header);
 
     if (header.type != streamtypeVIDEO || layout.video || strh_chunk.available < 36) return;
     VideoTrack video;
     video.stream_number = number;
     video.handler = header.handler;
-    video.scale = U32(file, strh_chunk.data + 20);
-    video.rate = U32(file, strh_chunk.data + 24);
-    const DWORD start = U32(file, strh_chunk.data + 28);
+    video.scale = file.U32(strh_chunk.data + 20);
+    video.rate = file.U32(strh_chunk.data + 24);
+    const DWORD start = file.U32(strh_chunk.data + 28);
     video.start = start <= 0x00FFFFFFu ? LONG(start) : 0;  // keeps start + length far from overflow
-    video.header_length = U32(file, strh_chunk.data + 32);
+    video.header_length = file.U32(strh_chunk.data + 32);
     ReadVideoFormat(file, strf_chunk, video);
     layout.video = std::move(video);
 }
 
-void ReadHeaderList(Bytes file, const Chunk& hdrl, AviLayout& layout) {
+void ReadHeaderList(Reader& file, const Chunk& hdrl, AviLayout& layout) {
     ForEachChunk(file, hdrl.data + 4, hdrl.data + hdrl.available, [&](const Chunk& c) {
         if (IsList(c, kStrl)) ReadStreamList(file, c, layout);
         return int(layout.streams.size()) < kMaxStreams;
     });
 }
 
+// Keeps one more video chunk; false (and the track marked) at the limit.
+bool AddChunk(VideoTrack& video, const VideoChunk& chunk) {
+    if (video.chunks.size() >= kMaxVideoChunks) {
+        video.too_many_chunks = true;
+        return false;
+    }
+    video.chunks.push_back(chunk);
+    return true;
+}
+
 // Collects the video chunks of 'movi' in file order, descending into 'rec '.
 // Stops at a chunk that reaches past the end of the file (a cut-off file).
-void WalkMovi(Bytes file, std::uint64_t begin, std::uint64_t end, int depth, VideoTrack& video,
+void WalkMovi(Reader& file, std::uint64_t begin, std::uint64_t end, int depth, VideoTrack& video,
               bool& cut_off) {
     ForEachChunk(file, begin, end, [&](const Chunk& c) {
         if (c.available < c.declared && c.id != kList) {
@@ -147,7 +199,7 @@ void WalkMovi(Bytes file, std::uint64_t begin, std::uint64_t end, int depth, Vid
         if (IsList(c, kRec) && depth < kMaxListDepth) {
             WalkMovi(file, c.data + 4, c.data + c.available, depth + 1, video, cut_off);
         } else if (IsVideoChunkOf(c.id, video.stream_number)) {
-            video.chunks.push_back({c.data, std::uint32_t(c.declared), false, true});
+            if (!AddChunk(video, {c.data, std::uint32_t(c.declared), false, true})) cut_off = true;
         }
         return !cut_off;
     });
@@ -156,31 +208,32 @@ void WalkMovi(Bytes file, std::uint64_t begin, std::uint64_t end, int depth, Vid
 // idx1 offsets count either from the 'movi' fourcc or from the file start.
 // The first entry decides: whichever reading finds that entry's own chunk id
 // at the place it points to; failing both, small offsets are relative.
-std::uint64_t IndexBase(Bytes file, const Chunk& idx1, std::uint64_t movi_fourcc) {
-    const DWORD id = U32(file, idx1.data);
-    const std::uint64_t offset = U32(file, idx1.data + 8);
-    if (U32(file, movi_fourcc + offset) == id && movi_fourcc + offset + 8 <= file.size()) return movi_fourcc;
-    if (U32(file, offset) == id && offset + 8 <= file.size()) return 0;
+std::uint64_t IndexBase(Reader& file, const Chunk& idx1, std::uint64_t movi_fourcc) {
+    const DWORD id = file.U32(idx1.data);
+    const std::uint64_t offset = file.U32(idx1.data + 8);
+    if (file.U32(movi_fourcc + offset) == id && movi_fourcc + offset + 8 <= file.size()) return movi_fourcc;
+    if (file.U32(offset) == id && offset + 8 <= file.size()) return 0;
     return offset < movi_fourcc ? movi_fourcc : 0;
 }
 
-void ReadIndex(Bytes file, const Chunk& idx1, std::uint64_t movi_fourcc, VideoTrack& video) {
+// The chunk headers the entries point to are not read here (that would be a
+// read per frame, all over the file): the decoder checks each chunk's header
+// when it reads the chunk.
+void ReadIndex(Reader& file, const Chunk& idx1, std::uint64_t movi_fourcc, VideoTrack& video) {
     const std::uint64_t entries = idx1.available / 16;
     if (entries == 0) return;
     const std::uint64_t base = IndexBase(file, idx1, movi_fourcc);
     for (std::uint64_t i = 0; i < entries; ++i) {
         const std::uint64_t e = idx1.data + 16 * i;
-        const DWORD id = U32(file, e);
+        const DWORD id = file.U32(e);
+        if (!IsFourCC(id)) break;
         if (!IsVideoChunkOf(id, video.stream_number)) continue;
         VideoChunk chunk;
-        const std::uint64_t header = base + U32(file, e + 8);
-        chunk.offset = header + 8;
-        chunk.size = U32(file, e + 12);
-        chunk.key = (U32(file, e + 4) & kAviIndexKeyFrame) != 0;
-        // The data must lie in the file, under a header of this stream.
-        chunk.readable = chunk.offset + chunk.size <= file.size() &&
-                         StreamNumberOf(U32(file, header)) == video.stream_number;
-        video.chunks.push_back(chunk);
+        chunk.offset = base + file.U32(e + 8) + 8;
+        chunk.size = file.U32(e + 12);
+        chunk.key = (file.U32(e + 4) & kAviIndexKeyFrame) != 0;
+        chunk.readable = chunk.offset + chunk.size <= file.size();
+        if (!AddChunk(video, chunk)) break;
     }
     video.indexed = !video.chunks.empty();
 }
@@ -196,10 +249,47 @@ void MarkKeyFrames(VideoTrack& video) {
 
 }  // namespace
 
-std::optional<AviLayout> ReadAviLayout(Bytes file) {
-    if (file.size() < 12 || U32(file, 0) != kRiff || U32(file, 8) != kAvi) return std::nullopt;
+// "NN" of a chunk id, or -1 when the first two characters are not digits.
+int ChunkStreamNumber(DWORD id) {
+    const int tens = int(id & 0xFF) - '0';
+    const int ones = int((id >> 8) & 0xFF) - '0';
+    if (tens < 0 || tens > 9 || ones < 0 || ones > 9) return -1;
+    return tens * 10 + ones;
+}
+
+bool MemoryBytes::ReadAt(std::uint64_t offset, void* out, std::size_t n) const {
+    if (offset > bytes_.size() || n > bytes_.size() - offset) return false;
+    if (n > 0) std::memcpy(out, bytes_.data() + offset, n);
+    return true;
+}
+
+FileBytes::~FileBytes() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool FileBytes::ReadAt(std::uint64_t offset, void* out, std::size_t n) const {
+    if (offset > size_ || n > size_ - offset) return false;
+    auto* bytes = static_cast<std::uint8_t*>(out);
+    while (n > 0) {
+        const ssize_t got = pread(fd_, bytes, n, off_t(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;  // an error, or the file shrank
+        bytes += got;
+        offset += std::uint64_t(got);
+        n -= std::size_t(got);
+    }
+    return true;
+}
+
+std::optional<AviLayout> ReadAviLayout(std::span<const std::uint8_t> bytes) {
+    return ReadAviLayout(MemoryBytes(bytes));
+}
+
+std::optional<AviLayout> ReadAviLayout(const ByteSource& source) {
+    Reader file(source);
+    if (file.size() < 12 || file.U32(0) != kRiff || file.U32(8) != kAvi) return std::nullopt;
     // A RIFF size past the end of the file is a cut-off file: read what is there.
-    const std::uint64_t riff_end = std::min<std::uint64_t>(8 + std::uint64_t(U32(file, 4)), file.size());
+    const std::uint64_t riff_end = std::min<std::uint64_t>(8 + std::uint64_t(file.U32(4)), file.size());
 
     AviLayout layout;
     bool have_header = false;

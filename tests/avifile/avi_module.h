@@ -29,6 +29,7 @@ public:
         AVIFILE_FUNCTIONS(AVI_MODULE_FIND)
 #undef AVI_MODULE_FIND
         AVIStreamDecodeCount = reinterpret_cast<AVIStreamDecodeCountFn>(Find(AVISTREAM_DECODE_COUNT_NAME));
+        AVIFileErrorText = reinterpret_cast<AVIFileErrorTextFn>(Find(AVIFILE_ERROR_TEXT_NAME));
     }
     ~AviModule() {
         if (handle_) dlclose(handle_);
@@ -43,6 +44,8 @@ public:
     AVIFILE_FUNCTIONS(AVI_MODULE_MEMBER)
 #undef AVI_MODULE_MEMBER
     AVIStreamDecodeCountFn AVIStreamDecodeCount = nullptr;
+    AVIFileErrorTextFn AVIFileErrorText = nullptr;
+    std::string LastError() const { return AVIFileErrorText ? AVIFileErrorText() : "(no AVIFileErrorText)"; }
 
 private:
     void* Find(const char* name) {

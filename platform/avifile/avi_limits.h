@@ -1,0 +1,38 @@
+// The largest video the AVI module plays. A file beyond it is refused when
+// it is opened, with the reason, so that what an open stream costs (the
+// decoder's pictures, the frame handed out, the texture made from it) is
+// bounded whatever a small file declares.
+//
+// The picture limit takes in DCI 4K (4096 x 2160) and every smaller size;
+// at that size a frame costs about 35 MB in each of the decoder, the frame
+// and the texture. The frame limit is the reader's (riff_reader.h).
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/avifile/riff_reader.h"
+
+namespace platform::avi {
+
+constexpr std::int64_t kMaxPictureSide = 4096;
+constexpr std::int64_t kMaxPicturePixels = 4096 * 2160;
+
+// Why the file's first video stream is beyond the limits, for a person;
+// empty when it is within them (or there is no video stream).
+inline std::string LimitExceeded(const AviLayout& layout) {
+    if (!layout.video) return {};
+    const VideoTrack& video = *layout.video;
+    if (video.too_many_chunks)
+        return "the video stream has more than " + std::to_string(kMaxVideoChunks) + " frames, the most played";
+    const std::int64_t width = video.format.biWidth;
+    const std::int64_t height = std::llabs(std::int64_t(video.format.biHeight));
+    if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels)
+        return "the video's pictures are " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels, more than the " + std::to_string(kMaxPictureSide) + " a side and " +
+               std::to_string(kMaxPicturePixels) + " in all that are played";
+    return {};
+}
+
+}  // namespace platform::avi
