@@ -1,15 +1,14 @@
 // Packed DIB decoding and picture scaling for the texture loader.
 #include "platform/d3dx/argb_image.h"
 
+#include "platform/packed_dib.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace platform::d3dx {
 namespace {
-
-constexpr std::uint32_t kBiRgb = 0;
-constexpr std::uint32_t kHeaderBytes = 40;
 
 template <typename T>
 T Read(const BYTE* at) {
@@ -22,45 +21,42 @@ std::uint32_t Opaque(BYTE r, BYTE g, BYTE b) {
     return 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
 }
 
-struct DibLayout {
-    UINT width, height;
-    bool bottomUp;
-    UINT bitCount;
-    std::uint64_t paletteOffset, paletteEntries, pixelOffset, rowBytes;
+// One colour channel of a BI_BITFIELDS pixel: where its mask lies and how
+// wide it is, scaled to 8 bits.
+struct MaskChannel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    std::uint32_t top = 0;  // the largest value under the mask, shifted down
+
+    explicit MaskChannel(std::uint32_t m) : mask(m) {
+        if (mask == 0) return;
+        while (((mask >> shift) & 1u) == 0) ++shift;
+        top = mask >> shift;
+    }
+    BYTE Of(std::uint32_t pixel) const {
+        if (top == 0) return 0;
+        return BYTE((std::uint64_t((pixel & mask) >> shift) * 255 + top / 2) / top);
+    }
 };
 
-// Checks the header fields and that the colour table and every pixel row lie
-// inside size. All arithmetic is 64-bit, so no field can wrap a bound.
+struct DibLayout : platform::PackedDibLayout {
+    MaskChannel red{0x00FF0000u}, green{0x0000FF00u}, blue{0x000000FFu};
+};
+
+// Checks the header and that the masks, the colour table and every pixel
+// row lie inside size (platform/packed_dib.h, the rule the engine sizes
+// frames by). All arithmetic is 64-bit, so no field can wrap a bound.
 HRESULT CheckHeader(const BYTE* data, UINT size, DibLayout* out) {
-    if (size < kHeaderBytes) return D3DXERR_INVALIDDATA;
-    const auto headerSize = Read<std::uint32_t>(data);
-    const auto width = Read<std::int32_t>(data + 4);
-    const auto height = Read<std::int32_t>(data + 8);
-    const auto planes = Read<std::uint16_t>(data + 12);
-    const auto bitCount = Read<std::uint16_t>(data + 14);
-    const auto compression = Read<std::uint32_t>(data + 16);
-    const auto colorsUsed = Read<std::uint32_t>(data + 32);
-
-    const std::int64_t maxSide = kMaxImageSide;
-    if (headerSize < kHeaderBytes || headerSize > size) return D3DXERR_INVALIDDATA;
-    if (width <= 0 || width > maxSide || height == 0 || height > maxSide || height < -maxSide)
-        return D3DXERR_INVALIDDATA;
-    if (planes != 1 || compression != kBiRgb) return D3DXERR_INVALIDDATA;
-    if (bitCount != 8 && bitCount != 24 && bitCount != 32) return D3DXERR_INVALIDDATA;
-    if (bitCount == 8 && colorsUsed > 256) return D3DXERR_INVALIDDATA;
-
-    DibLayout l{};
-    l.width = static_cast<UINT>(width);
-    l.height = static_cast<UINT>(height < 0 ? -std::int64_t{height} : height);
-    l.bottomUp = height > 0;
-    l.bitCount = bitCount;
-    // 8-bit pictures with no count have a full table; deeper ones may carry
-    // an optional table that is skipped.
-    l.paletteEntries = (bitCount == 8 && colorsUsed == 0) ? 256 : colorsUsed;
-    l.paletteOffset = headerSize;
-    l.pixelOffset = l.paletteOffset + l.paletteEntries * 4;
-    l.rowBytes = (std::uint64_t{l.width} * bitCount + 31) / 32 * 4;
-    if (l.pixelOffset + l.rowBytes * l.height > size) return D3DXERR_INVALIDDATA;
+    if (size < sizeof(BITMAPINFOHEADER)) return D3DXERR_INVALIDDATA;
+    const auto layout = platform::ReadPackedDibLayout(Read<BITMAPINFOHEADER>(data));
+    if (!layout || layout->totalBytes > size) return D3DXERR_INVALIDDATA;
+    DibLayout l;
+    static_cast<platform::PackedDibLayout&>(l) = *layout;
+    if (l.bitFields) {
+        l.red = MaskChannel(Read<std::uint32_t>(data + l.maskOffset));
+        l.green = MaskChannel(Read<std::uint32_t>(data + l.maskOffset + 4));
+        l.blue = MaskChannel(Read<std::uint32_t>(data + l.maskOffset + 8));
+    }
     *out = l;
     return S_OK;
 }
@@ -75,8 +71,10 @@ std::uint32_t PixelAt(const BYTE* row, UINT x, const DibLayout& l, const BYTE* p
         }
         case 24:
             return Opaque(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
-        default:
-            return Opaque(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
+        default: {
+            const auto pixel = Read<std::uint32_t>(row + x * 4);
+            return Opaque(l.red.Of(pixel), l.green.Of(pixel), l.blue.Of(pixel));
+        }
     }
 }
 

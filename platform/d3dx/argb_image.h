@@ -17,12 +17,14 @@ struct ArgbImage {
 // The largest side of a picture the loader accepts, in pixels.
 constexpr UINT kMaxImageSide = 16384;
 
-// Decodes a packed DIB: a BITMAPINFOHEADER (or a longer header that starts
-// with one), its colour table, then pixel rows padded to 4 bytes, bottom-up
-// for a positive height and top-down for a negative one. Reads 8-bit
-// (palette), 24-bit and 32-bit uncompressed pictures; the 32-bit fourth byte
-// is not alpha. Everything is checked against size before a pixel is read:
-// D3DXERR_INVALIDDATA for a malformed or unsupported picture.
+// Decodes a packed DIB as platform/packed_dib.h lays it out: a
+// BITMAPINFOHEADER (or a longer header that starts with one), the colour
+// masks of BI_BITFIELDS, its colour table, then pixel rows padded to 4
+// bytes, bottom-up for a positive height and top-down for a negative one.
+// Reads 8-bit (palette), 24-bit and 32-bit pictures, the 32-bit ones plain
+// or with colour masks; the 32-bit fourth byte is not alpha. Everything is
+// checked against size before a pixel is read: D3DXERR_INVALIDDATA for a
+// malformed or unsupported picture.
 HRESULT ReadPackedDib(const void* data, UINT size, ArgbImage* image);
 
 // Scales to width x height. D3DX_FILTER_NONE copies the overlap (the rest is
