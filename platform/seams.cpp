@@ -49,6 +49,10 @@ std::int64_t SystemTime100ns() { return (g_clock ? g_clock : platform::system::M
 
 void Sleep(DWORD milliseconds) { (g_sleep ? g_sleep : platform::system::SleepMilliseconds)(milliseconds); }
 
-HMODULE LoadLibraryA(LPCSTR fileName) { return Loader().load(fileName); }
+HMODULE LoadLibraryA(LPCSTR fileName) {
+    platform::system::ModuleLoadError().clear();
+    return Loader().load(fileName);
+}
+const char* ModuleLoadErrorText() { return platform::system::ModuleLoadError().c_str(); }
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) { return Loader().find(module, name); }
 BOOL FreeLibrary(HMODULE module) { return Loader().free(module); }

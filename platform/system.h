@@ -22,6 +22,11 @@ HMODULE GetModuleHandleA(LPCSTR name);
 // Returns null when the module cannot be loaded. Goes through the installed
 // loader.
 HMODULE LoadLibraryA(LPCSTR fileName);
+// Why the last LoadLibraryA gave no module, for a person (the system
+// loader's own text, such as "<path>: cannot open shared object file: No
+// such file or directory"); empty after a success, or when the installed
+// loader gave no reason.
+const char* ModuleLoadErrorText();
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
 

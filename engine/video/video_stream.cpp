@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/core/engine_state.h"
 #include "engine/video/video.h"
 #include "platform/d3dx9.h"
+#include "platform/packed_dib.h"
 #include "platform/system.h"
 
 namespace {
@@ -12,11 +15,15 @@ namespace {
 constexpr const char* kModuleName = "AVIFIL32.DLL";
 
 // The AVIFile module, loaded once for all open streams and unloaded when
-// the last of them is closed, and the file each stream came from.
+// the last of them is closed, and the file each stream came from. Beside
+// them, why the last open or frame failed, and the first function the module
+// lacked since the call being explained.
 struct VideoLibrary {
     HMODULE module = nullptr;
     int users = 0;
     std::vector<std::pair<PAVISTREAM, PAVIFILE>> files;
+    std::string error;
+    const char* missing = nullptr;
 };
 
 VideoLibrary& Library() {
@@ -31,6 +38,7 @@ auto Call(const char* name, Args... args) {
     using Result = decltype(std::declval<Fn>()(args...));
     FARPROC proc = Library().module ? GetProcAddress(Library().module, name) : nullptr;
     if (proc == nullptr) {
+        if (Library().missing == nullptr) Library().missing = name;
         if constexpr (std::is_void_v<Result>) return;
         else return Result{};
     } else {
@@ -40,55 +48,88 @@ auto Call(const char* name, Args... args) {
 
 #define AVI(name, ...) Call<name##Fn>(#name __VA_OPT__(, ) __VA_ARGS__)
 
-// The byte count of a packed DIB from its header: header, colour table and
-// pixel rows padded to 4 bytes. 0 when the header does not describe a DIB
-// we can read.
+// The byte count of a packed DIB from its header (platform/packed_dib.h,
+// the rule the texture loader checks it by); 0 when the header does not
+// describe a DIB that is read. The count covers the DIB's own bytes only,
+// so the loader is never told of bytes behind the frame.
 std::size_t DibByteCount(const BITMAPINFOHEADER& h) {
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 1024) return 0;
-    if (h.biWidth <= 0 || h.biWidth > 16384 || h.biHeight == 0 || h.biHeight < -16384 || h.biHeight > 16384)
-        return 0;
-    if (h.biBitCount != 8 && h.biBitCount != 24 && h.biBitCount != 32) return 0;
-    std::size_t palette = 0;
-    if (h.biBitCount <= 8) palette = 4 * std::size_t(h.biClrUsed ? std::min<DWORD>(h.biClrUsed, 256) : 256);
-    if (h.biCompression == BI_BITFIELDS) palette += 12;
-    const std::size_t stride = (std::size_t(h.biWidth) * h.biBitCount + 31) / 32 * 4;
-    const std::size_t rows = std::size_t(std::abs(h.biHeight));
-    return h.biSize + palette + stride * rows;
+    const auto layout = platform::ReadPackedDibLayout(h);
+    return layout ? std::size_t(layout->totalBytes) : 0;
 }
 
-void PutFrame(Texture& texture, const BITMAPINFOHEADER* dib) {
+// Empty when the texture now shows the frame, else why not.
+std::string PutFrame(Texture& texture, const BITMAPINFOHEADER* dib) {
     const std::size_t size = dib ? DibByteCount(*dib) : 0;
-    if (size == 0) return;
+    if (size == 0) return "the AVI module delivered a frame that is not a packed DIB";
     const UINT width = UINT(dib->biWidth), height = UINT(std::abs(dib->biHeight));
     IDirect3DTexture9* made = nullptr;
-    if (D3DXCreateTextureFromFileInMemoryEx(EngineState.Device, dib, UINT(size), width, height, 1, 0,
-                                            D3DFMT_R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0,
-                                            nullptr, nullptr, &made) != S_OK ||
-        made == nullptr)
-        return;
+    const HRESULT result = D3DXCreateTextureFromFileInMemoryEx(
+        EngineState.Device, dib, UINT(size), width, height, 1, 0, D3DFMT_R8G8B8, D3DPOOL_MANAGED,
+        D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, &made);
+    if (result != S_OK || made == nullptr) {
+        char text[96];
+        std::snprintf(text, sizeof text, "no texture could be made from the %u x %u frame (error 0x%08X)", width,
+                      height, unsigned(result));
+        return text;
+    }
     texture.width = std::int32_t(width);
     texture.height = std::int32_t(height);
     if (texture.texture) texture.texture->Release();
     texture.texture = made;
+    return {};
+}
+
+// Why the module refused its last call: its own text where it gives one,
+// else what the result code says.
+std::string ModuleReason(HRESULT result) {
+    VideoLibrary& lib = Library();
+    if (lib.missing) return std::string("the AVI module has no function ") + lib.missing;
+    FARPROC proc = lib.module ? GetProcAddress(lib.module, AVIFILE_ERROR_TEXT_NAME) : nullptr;
+    if (proc) {
+        const char* text = reinterpret_cast<AVIFileErrorTextFn>(proc)();
+        if (text && *text) return text;
+    }
+    switch (result) {
+        case AVIERR_FILEOPEN: return "the file cannot be opened";
+        case AVIERR_BADFORMAT: return "not a RIFF AVI file";
+        case AVIERR_NODATA: return "the file has no video stream";
+        case AVIERR_UNSUPPORTED: return "the file is beyond what the AVI module plays";
+        default: break;
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "the AVI module refused it (error 0x%08X)", unsigned(result));
+    return text;
 }
 
 }  // namespace
 
 VideoStream OpenVideoStream(const char* fileName) {
     VideoLibrary& lib = Library();
+    lib.error.clear();
     if (lib.module == nullptr) {
         lib.module = LoadLibraryA(kModuleName);
-        if (lib.module == nullptr) return nullptr;
+        if (lib.module == nullptr) {
+            const char* why = ModuleLoadErrorText();
+            lib.error = std::string("the AVI module cannot be loaded: ") + (*why ? why : "no reason given");
+            return nullptr;
+        }
     }
     ++lib.users;
     AVI(AVIFileInit);
 
     PAVIFILE file = nullptr;
-    if (AVI(AVIFileOpen, &file, fileName, UINT(OF_SHARE_DENY_WRITE), static_cast<const GUID*>(nullptr)) != S_OK ||
-        file == nullptr)
+    lib.missing = nullptr;
+    const HRESULT opened =
+        AVI(AVIFileOpen, &file, fileName, UINT(OF_SHARE_DENY_WRITE), static_cast<const GUID*>(nullptr));
+    if (opened != S_OK || file == nullptr) {
+        lib.error = ModuleReason(opened);
         return nullptr;
+    }
     PAVISTREAM stream = nullptr;
-    if (AVI(AVIFileGetStream, file, &stream, streamtypeVIDEO, LONG(0)) != S_OK || stream == nullptr) {
+    lib.missing = nullptr;
+    const HRESULT found = AVI(AVIFileGetStream, file, &stream, streamtypeVIDEO, LONG(0));
+    if (found != S_OK || stream == nullptr) {
+        lib.error = ModuleReason(found);
         AVI(AVIFileRelease, file);
         return nullptr;
     }
@@ -106,18 +147,23 @@ int ShowVideoFrame(VideoStream stream, ObjectHandle handle, int frame) {
     if (texture == nullptr) return 0;
     if (stream == nullptr) return 1;
 
+    VideoLibrary& lib = Library();
     const LONG start = AVI(AVIStreamStart, stream);
     const LONG length = AVI(AVIStreamLength, stream);
+    lib.missing = nullptr;
     PGETFRAME decompressor =
         AVI(AVIStreamGetFrameOpen, stream, reinterpret_cast<BITMAPINFOHEADER*>(AVIGETFRAMEF_BESTDISPLAYFMT));
     // The upper bound wins when the stream is shorter than its start.
     if (frame < start) frame = start;
     if (frame > length - 1) frame = length - 1;
 
-    if (decompressor) {
-        PutFrame(*texture, static_cast<const BITMAPINFOHEADER*>(AVI(AVIStreamGetFrame, decompressor, LONG(frame))));
-        AVI(AVIStreamGetFrameClose, decompressor);
+    if (decompressor == nullptr) {
+        lib.error = "no decompressor: " + ModuleReason(E_FAIL);
+        return 1;
     }
+    const auto* dib = static_cast<const BITMAPINFOHEADER*>(AVI(AVIStreamGetFrame, decompressor, LONG(frame)));
+    lib.error = dib ? PutFrame(*texture, dib) : "frame " + std::to_string(frame) + " cannot be decoded";
+    AVI(AVIStreamGetFrameClose, decompressor);
     return 1;
 }
 
@@ -125,11 +171,12 @@ int CloseVideoStream(VideoStream stream) {
     VideoLibrary& lib = Library();
     if (stream) {
         auto it = std::find_if(lib.files.begin(), lib.files.end(), [&](const auto& f) { return f.first == stream; });
+        // Not open: its objects may be gone already, and the module belongs
+        // to the streams that are.
+        if (it == lib.files.end()) return 0;
         AVI(AVIStreamRelease, stream);
-        if (it != lib.files.end()) {
-            AVI(AVIFileRelease, it->second);
-            lib.files.erase(it);
-        }
+        AVI(AVIFileRelease, it->second);
+        lib.files.erase(it);
     }
     AVI(AVIFileExit);
     if (lib.users > 0 && --lib.users == 0) {
@@ -138,3 +185,5 @@ int CloseVideoStream(VideoStream stream) {
     }
     return 0;
 }
+
+const char* GetVideoErrorText() { return Library().error.c_str(); }

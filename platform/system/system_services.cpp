@@ -49,13 +49,25 @@ std::string ModulePath(const std::string& programDirectory, const std::string& n
     return programDirectory + "/" + name;
 }
 
+std::string& ModuleLoadError() {
+    static std::string text;
+    return text;
+}
+
 HMODULE LoadProgramModule(LPCSTR fileName) {
     const std::string name = ModuleFileName(fileName);
-    if (name.empty()) return nullptr;
+    if (name.empty()) {
+        ModuleLoadError() = std::string("not a module file name: '") + (fileName ? fileName : "") + "'";
+        return nullptr;
+    }
     // A path with a slash: dlopen takes it as it is and never searches
     // LD_LIBRARY_PATH or the working directory.
     const std::string path = ModulePath(ProgramDirectory(), name);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = dlerror();
+        ModuleLoadError() = why ? why : path + " cannot be loaded";
+    }
     return reinterpret_cast<HMODULE>(handle);
 }
 

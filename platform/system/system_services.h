@@ -10,9 +10,13 @@ namespace platform::system {
 std::int64_t MonotonicTime100ns();
 void SleepMilliseconds(DWORD milliseconds);
 
+// Sets ModuleLoadErrorText() when it fails.
 HMODULE LoadProgramModule(LPCSTR fileName);
 FARPROC FindModuleSymbol(HMODULE module, LPCSTR name);
 BOOL FreeProgramModule(HMODULE module);
+
+// The text ModuleLoadErrorText() returns.
+std::string& ModuleLoadError();
 
 // Maps a Windows module file name to the file name we ship: lower case,
 // ".dll" replaced by ".so". Empty when the name carries a path or is unusable.

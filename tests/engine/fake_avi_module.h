@@ -12,8 +12,9 @@
 
 namespace enginetest {
 
-// The stand-in module: one file, one stream whose start and length the test
-// sets, frames as 24-bit DIBs of a chosen size.
+// The stand-in module: one file, a stream per open (start and length set by
+// the test), frames as 24-bit DIBs of a chosen size or exactly the bytes
+// the test gives.
 struct FakeAvi {
     static inline std::vector<std::string> calls;
     static inline int loads = 0, frees = 0, lookups = 0;
@@ -22,12 +23,16 @@ struct FakeAvi {
     static inline LONG width = 4, height = 2;
     static inline bool frames = true;  // false: the decompressor gives no frame
     static inline std::vector<unsigned char> dib;
+    static inline std::vector<unsigned char> givenDib;  // when not empty: every frame, as it is
+    static inline std::string lacking;  // a function the module does not export
 
     struct Object : IAVIStream {
         unsigned long AddRef() override { return 1; }
         unsigned long Release() override { return 0; }
     };
-    static inline Object file, stream, getFrame;
+    static inline Object file, getFrame;
+    static inline Object streams[4];
+    static inline int streamsOpened = 0;
     static inline int moduleToken;
 
     static void Reset() {
@@ -39,6 +44,9 @@ struct FakeAvi {
         width = 4;
         height = 2;
         frames = true;
+        givenDib.clear();
+        lacking.clear();
+        streamsOpened = 0;
     }
 
     static void Init() { calls.push_back("AVIFileInit"); }
@@ -55,7 +63,7 @@ struct FakeAvi {
     }
     static HRESULT GetStream(PAVIFILE, PAVISTREAM* out, DWORD type, LONG index) {
         calls.push_back("AVIFileGetStream(" + std::to_string(type) + ", " + std::to_string(index) + ")");
-        *out = &stream;
+        *out = &streams[streamsOpened++ % 4];
         return S_OK;
     }
     static ULONG_ StreamRelease(PAVISTREAM) {
@@ -71,6 +79,7 @@ struct FakeAvi {
     static void* GetFrame(PGETFRAME, LONG position) {
         calls.push_back("GetFrame(" + std::to_string(position) + ")");
         if (!frames) return nullptr;
+        if (!givenDib.empty()) return givenDib.data();
         // Exactly the DIB's own bytes, so that a read past them shows in
         // the sanitizer build.
         const int stride = (width * 3 + 3) / 4 * 4;
@@ -98,6 +107,7 @@ struct FakeAvi {
     static FARPROC Find(HMODULE, LPCSTR name) {
         ++lookups;
         const std::string n = name;
+        if (n == lacking) return nullptr;
 #define FAKE(exported, fn) \
     if (n == #exported) return reinterpret_cast<FARPROC>(&fn);
         FAKE(AVIFileInit, Init)
