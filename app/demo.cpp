@@ -44,6 +44,14 @@ void SetUpClip(ClipPlayback& clip, ObjectHandle cube, const char* clipPath) {
     if (clipPath == nullptr) clip.file = UnpackClip(EmbeddedClipData(), EmbeddedClipSize());
     const char* path = clipPath ? clipPath : clip.file.path.c_str();
     clip.stream = *path ? OpenVideoStream(path) : nullptr;
+    // A clip the caller chose is the caller's to report; the embedded one's
+    // problems are told here, once each.
+    clip.told = clipPath != nullptr;
+    if (!clip.told && *path && clip.stream == nullptr) {
+        std::fprintf(stderr, "%s: the embedded clip cannot be played: %s; the cube shows a still texture\n",
+                     program_invocation_short_name, GetVideoErrorText());
+        clip.told = true;
+    }
     // The open stream needs the file no more by its name (the AVI module has
     // read it, or holds it open): remove it now, so that no end of the
     // program, however abrupt, leaves it behind.
@@ -58,6 +66,11 @@ void ClipPass(ClipPlayback& clip) {
     // The integer converts exactly; a frame equal to the length stays once.
     if (double(clip.frame) > double(clip.length)) clip.frame = 0.0f;
     ShowVideoFrame(clip.stream, clip.texture, int(std::nearbyint(clip.frame)));
+    if (!clip.told && clip.stream != nullptr && *GetVideoErrorText()) {
+        std::fprintf(stderr, "%s: the embedded clip cannot be shown: %s\n", program_invocation_short_name,
+                     GetVideoErrorText());
+        clip.told = true;
+    }
 }
 
 void ShutDownClip(ClipPlayback& clip) {

@@ -21,6 +21,7 @@ struct ClipPlayback {
     ObjectHandle texture;
     std::int32_t length;
     float frame;  // play position in frames
+    bool told;    // nothing (more) to tell on stderr: told already, or a clip the caller chose
 };
 
 struct Demo {
@@ -39,7 +40,9 @@ void ScenePass(const DemoScene& scene);
 
 // Unpacks the embedded clip (or plays clipPath when given), opens it and
 // removes the unpacked file again at once, and binds the clip's texture to
-// the cube.
+// the cube. What goes wrong with the embedded clip is told on stderr, once,
+// with the reason; a clip the caller chose is the caller's to report
+// (GetVideoErrorText).
 void SetUpClip(ClipPlayback& clip, ObjectHandle cube, const char* clipPath = nullptr);
 void ClipPass(ClipPlayback& clip);
 void ShutDownClip(ClipPlayback& clip);

@@ -71,5 +71,39 @@ TEST_F(ClipPlaybackTest, WithoutAStreamEveryPassShowsFrameZeroOfNothing) {
     EXPECT_EQ(t->texture, still);
 }
 
+// The embedded clip's problems are told once each, with the reason; a clip
+// the caller named is left to the caller (the capture tool reports it).
+TEST_F(ClipPlaybackTest, TheEmbeddedClipsProblemsAreToldOnceWithTheReason) {
+    FakeAvi::loadable = false;
+    testing::internal::CaptureStderr();
+    SetUpClip(clip, scene.cube);
+    Passes(2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "the embedded clip cannot be played: the AVI module cannot be loaded: no reason given; "
+                  "the cube shows a still texture\n"),
+              std::string::npos);
+    ShutDownClip(clip);
+    clip = {};
+
+    FakeAvi::Reset();
+    FakeAvi::lacking = "AVIStreamGetFrameOpen";
+    testing::internal::CaptureStderr();
+    SetUpClip(clip, scene.cube);
+    ASSERT_NE(clip.stream, nullptr);
+    Passes(3);
+    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string line =
+        "the embedded clip cannot be shown: no decompressor: the AVI module has no function AVIStreamGetFrameOpen\n";
+    EXPECT_NE(told.find(line), std::string::npos) << told;
+    EXPECT_EQ(told.find(line), told.rfind(line)) << told;  // once
+    ShutDownClip(clip);
+    clip = {};
+
+    testing::internal::CaptureStderr();
+    SetUpClip(clip, scene.cube, "missing.avi");
+    Passes(2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -103,17 +103,35 @@ TEST(EnvironmentFault, CaptureNeedsNoXServer) {
     EXPECT_TRUE(capture.tempWatch->Created().empty());
 }
 
-TEST(EnvironmentFault, CaptureWithoutTheAviModuleShowsAStillCube) {
-    Capture capture;
-    const fs::path alone = capture.root / "cube_capture";
-    fs::copy_file(ProgramPath("cube_capture"), alone);
-    const ProgramRun run = capture.Run(3, {}, false, alone.string());
-    ASSERT_TRUE(run.ok()) << run.errors;
-    EXPECT_NE(run.errors.find("cannot be played"), std::string::npos) << run.errors;
-    ASSERT_TRUE(IsPng(Picture(capture.out, 1)));
-    EXPECT_EQ(Picture(capture.out, 1), Picture(capture.out, 3));  // no video: nothing changes
-    EXPECT_TRUE(Entries(capture.work).empty());
-    EXPECT_TRUE(Entries(capture.temp).empty());
+// No module beside the program, or a file of its name that is no library:
+// a still cube, and a message that says what the loader found.
+TEST(EnvironmentFault, CaptureWithoutAUsableAviModuleShowsAStillCubeAndSaysWhy) {
+    struct Case {
+        const char* name;
+        const char* moduleBytes;  // null: no file at all
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, "cannot open shared object file"},
+        {"not a library", "not a shared object, just text\n", "avifil32.so"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Capture capture;
+        const fs::path alone = capture.root / "cube_capture";
+        fs::copy_file(ProgramPath("cube_capture"), alone);
+        if (c.moduleBytes) std::ofstream(capture.root / "avifil32.so") << c.moduleBytes;
+        const ProgramRun run = capture.Run(3, {}, false, alone.string());
+        ASSERT_TRUE(run.ok()) << run.errors;
+        EXPECT_NE(run.errors.find("the embedded clip cannot be played: the AVI module cannot be loaded: "),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+        ASSERT_TRUE(IsPng(Picture(capture.out, 1)));
+        EXPECT_EQ(Picture(capture.out, 1), Picture(capture.out, 3));  // no video: nothing changes
+        EXPECT_TRUE(Entries(capture.work).empty());
+        EXPECT_TRUE(Entries(capture.temp).empty());
+    }
 }
 
 TEST(EnvironmentFault, AReadOnlyWorkingDirectoryStillPlaysTheClip) {

@@ -15,6 +15,7 @@
 
 #include "engine/engine.h"
 #include "platform/gl/gl_device.h"
+#include "platform/regular_file.h"
 #include "platform/seams.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/contact_sheet.h"
@@ -147,20 +148,15 @@ bool PrepareOutputDirectory(const std::string& dir, std::string* error) {
     return true;
 }
 
+// Only a regular file that can be opened for reading is a clip; a FIFO or
+// a device is refused before anything blocks on it or reads from it.
 bool ClipReadable(const std::string& path, std::string* error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = "cannot read the clip '" + path + "': " + SystemError();
+    const platform::OpenedFile file = platform::OpenRegularFile(path.c_str());
+    if (file.fd < 0) {
+        *error = "cannot read the clip '" + path + "': " + file.why;
         return false;
     }
-    char byte = 0;
-    const ssize_t got = read(fd, &byte, 1);
-    const int readError = errno;
-    close(fd);
-    if (got < 0) {
-        *error = "cannot read the clip '" + path + "': " + std::strerror(readError);
-        return false;
-    }
+    close(file.fd);
     return true;
 }
 
@@ -205,11 +201,9 @@ int Run(const CaptureOptions& options) {
     if (!headless.Start(options.clip.empty() ? nullptr : options.clip.c_str(), &error))
         return Fail("cannot open the display: " + error);
     Demo& demo = headless.demo();
-    if (demo.clip.stream == nullptr) {
-        if (!options.clip.empty())
-            return Fail("cannot play the clip '" + options.clip + "': not an AVI file with a video stream");
-        std::fprintf(stderr, "%s: the embedded clip cannot be played; the cube shows a still texture\n", kProgram);
-    }
+    // The demo itself tells what goes wrong with its embedded clip.
+    if (demo.clip.stream == nullptr && !options.clip.empty())
+        return Fail("cannot play the clip '" + options.clip + "': " + GetVideoErrorText());
     // The first pass turns the cube by the frame time of the pass before,
     // which the engine starts at a guess; with a fixed step it is that step.
     EngineState.FrameSeconds = clock.StepSeconds();
@@ -228,11 +222,9 @@ int Run(const CaptureOptions& options) {
         grabber.Want(picture || !options.video.empty());
         IDirect3DTexture9* textureBefore = ClipTextureObject(demo.clip);
         if (!DemoPass(demo)) return fail("the demo was asked to end in pass " + std::to_string(pass));
-        if (pass == 1 && demo.clip.stream != nullptr && ClipTextureObject(demo.clip) == textureBefore) {
-            const std::string what = options.clip.empty() ? "the embedded clip" : "'" + options.clip + "'";
-            if (!options.clip.empty()) return fail("cannot decode the first frame of " + what);
-            std::fprintf(stderr, "%s: cannot decode the first frame of %s\n", kProgram, what.c_str());
-        }
+        if (pass == 1 && !options.clip.empty() && demo.clip.stream != nullptr &&
+            ClipTextureObject(demo.clip) == textureBefore)
+            return fail("cannot decode the first frame of '" + options.clip + "': " + GetVideoErrorText());
         if (!grabber.Taken()) {
             if (picture || !options.video.empty())
                 return fail("pass " + std::to_string(pass) + " presented nothing (device lost)");
