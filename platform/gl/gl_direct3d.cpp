@@ -13,6 +13,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_device_impl.h"
+#include "platform/device_limits.h"
 #include "platform/ref_counted.h"
 #include "platform/seams.h"
 #include "platform/window.h"
@@ -128,7 +129,6 @@ bool SdlGlContext::Open(std::string* error) {
 // ------------------------------------------------------------ Direct3D object
 
 constexpr DWORD kVertexProcessingCaps = 0x3B;  // texgen, material source, directional + positional lights, local viewer
-constexpr DWORD kMaxActiveLights = 8;
 constexpr UINT kFallbackRefreshRate = 60;
 
 D3DFORMAT FormatOf(Uint32 pixelFormat) {
@@ -206,7 +206,7 @@ public:
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps) override {
         if (adapter != D3DADAPTER_DEFAULT || !caps) return D3DERR_INVALIDCALL;
         if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
-        *caps = D3DCAPS9{kVertexProcessingCaps, kMaxActiveLights};
+        *caps = D3DCAPS9{kVertexProcessingCaps, kDeviceLimits.maxActiveLights};
         return S_OK;
     }
 

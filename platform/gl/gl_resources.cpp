@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/device_limits.h"
+
 namespace platform::gl {
 
 void DeviceShared::Register(GpuResource* resource) { resources.push_back(resource); }
@@ -65,7 +67,8 @@ HRESULT GlTexture::Create(std::shared_ptr<DeviceShared> shared, UINT width, UINT
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
     if (!texture || width == 0 || height == 0 || !IsTextureFormat(format)) return D3DERR_INVALIDCALL;
     if (usage & D3DUSAGE_DEPTHSTENCIL) return D3DERR_INVALIDCALL;
-    UINT maxSize = static_cast<UINT>(std::max(shared->maxTextureSize, 1));
+    const UINT maxSize =
+        std::min(static_cast<UINT>(std::max(shared->maxTextureSize, 1)), kDeviceLimits.maxTextureSide);
     if (width > maxSize || height > maxSize) return D3DERR_INVALIDCALL;
     UINT fullChain = FullChainLength(width, height);
     if (levels > fullChain) return D3DERR_INVALIDCALL;

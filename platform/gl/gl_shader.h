@@ -27,12 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/device_limits.h"
 #include "platform/gl/gl_device.h"
 #include "platform/gl/gl_objects.h"
 
 namespace platform::gl {
 
-constexpr int kMaxLights = 8;
+constexpr int kMaxLights = int(kDeviceLimits.maxActiveLights);
 
 // Vertex attribute locations.
 enum Attribute : GLuint {

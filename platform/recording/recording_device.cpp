@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/d3d9_defaults.h"
+#include "platform/device_limits.h"
 #include "platform/recording/recording_internal.h"
 
 namespace platform::recording {
@@ -11,8 +12,6 @@ namespace {
 
 using std::to_string;
 
-constexpr UINT kMaxTextureSize = 8192;
-constexpr DWORD kMaxActiveLights = 8;
 
 // States beyond those declared in d3d9.h, at their Direct3D 9 defaults, so
 // that reading one back answers as a real device would.
@@ -150,7 +149,7 @@ HRESULT RecordingDirect3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DF
 HRESULT RecordingDirect3D::GetDeviceCaps(UINT adapter, D3DDEVTYPE, D3DCAPS9* caps) {
     if (adapter != D3DADAPTER_DEFAULT || !caps) return D3DERR_INVALIDCALL;
     if (FAILED(script_.getDeviceCaps)) return script_.getDeviceCaps;
-    *caps = D3DCAPS9{script_.vertexProcessingCaps, kMaxActiveLights};
+    *caps = D3DCAPS9{script_.vertexProcessingCaps, kDeviceLimits.maxActiveLights};
     return S_OK;
 }
 
@@ -413,6 +412,12 @@ HRESULT RecordingDevice::GetLight(DWORD index, D3DLIGHT9* light) {
 
 HRESULT RecordingDevice::LightEnable(DWORD index, BOOL enable) {
     log_->Add("LightEnable(" + to_string(index) + ", " + to_string(enable) + ")");
+    const BOOL* was = Find(lightEnabled_, index);
+    if (enable && !(was && *was)) {
+        const auto enabled = std::count_if(lightEnabled_.begin(), lightEnabled_.end(),
+                                           [](const auto& entry) { return entry.second != FALSE; });
+        if (DWORD(enabled) >= kDeviceLimits.maxActiveLights) return D3DERR_INVALIDCALL;
+    }
     // Enabling a light that was never set gives it the default light: white,
     // directional, pointing down +z.
     if (!Find(lights_, index)) {
@@ -465,8 +470,8 @@ HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWO
                                        D3DPOOL pool, IDirect3DTexture9** texture, void* sharedHandle) {
     std::string line = "CreateTexture(" + to_string(width) + ", " + to_string(height) + ", " + to_string(levels) +
                        ", " + to_string(usage) + ", " + to_string(format) + ", " + to_string(pool) + ") -> ";
-    const bool valid = texture && !sharedHandle && width > 0 && height > 0 && width <= kMaxTextureSize &&
-                       height <= kMaxTextureSize && TextureFormatBytes(format) > 0 &&
+    const bool valid = texture && !sharedHandle && width > 0 && height > 0 && width <= kDeviceLimits.maxTextureSide &&
+                       height <= kDeviceLimits.maxTextureSide && TextureFormatBytes(format) > 0 &&
                        levels <= FullChainLevels(width, height) &&
                        !((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) && pool <= D3DPOOL_SYSTEMMEM;
     if (!valid) {

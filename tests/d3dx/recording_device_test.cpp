@@ -2,6 +2,7 @@
 // their references, scripted failures, and the sprite and font stand-ins.
 #include <cstring>
 
+#include "platform/device_limits.h"
 #include "tests/d3dx/recording_fixture.h"
 
 namespace {
@@ -181,6 +182,15 @@ TEST_F(RecordingDeviceTest, StatesReadBackAsSetAndOutOfRangeOnesAreRefused) {
     ASSERT_EQ(S_OK, device->GetLight(5, &back));
     EXPECT_EQ(D3DLIGHT_DIRECTIONAL, back.Type);
     EXPECT_EQ(1.0f, back.Direction.z);
+    // As many lights shine at once as the devices' table says, whatever
+    // their indices; one more is refused and stays dark, as on the GL device.
+    for (DWORD index = 100; index < 100 + platform::kDeviceLimits.maxActiveLights - 1; ++index)
+        ASSERT_EQ(S_OK, device->LightEnable(index, TRUE));
+    EXPECT_EQ(S_OK, device->LightEnable(5, TRUE));  // already on
+    EXPECT_EQ(D3DERR_INVALIDCALL, device->LightEnable(200, TRUE));
+    EXPECT_EQ(D3DERR_INVALIDCALL, device->GetLightEnable(200, &enabled));  // never made
+    ASSERT_EQ(S_OK, device->LightEnable(100, FALSE));
+    EXPECT_EQ(S_OK, device->LightEnable(200, TRUE));
 
     DWORD value;
     EXPECT_EQ(D3DERR_INVALIDCALL, device->SetRenderState(D3DRENDERSTATETYPE(300), 1));
@@ -354,6 +364,7 @@ TEST(RecordingDirect3D, AnswersByItsScript) {
     D3DCAPS9 caps{};
     ASSERT_EQ(S_OK, d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps));
     EXPECT_EQ(1u, caps.VertexProcessingCaps);
+    EXPECT_EQ(platform::kDeviceLimits.maxActiveLights, caps.MaxActiveLights);
 
     D3DPRESENT_PARAMETERS params = WindowedParams();
     params.BackBufferWidth = params.BackBufferHeight = 0;

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/device_limits.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace enginetest {
@@ -184,6 +185,58 @@ TEST_F(SceneTest, TexturesTakeTheSizeTheDeviceReports) {
     EXPECT_EQ(t->material.Power, 0.0f);
     EXPECT_EQ(log->Only({"CreateTexture"}).size(), 1u);
     EXPECT_EQ(t->texture->GetLevelCount(), 1u);
+}
+
+// A texture the device refuses (wider than its limit): no record is left,
+// the status says so, and the list's cursor is back on the record before
+// the refused one, unset when there was none.
+TEST_F(SceneTest, ARefusedTextureLeavesNoRecordAndSaysSo) {
+    OpenTheDisplay();
+    const int tooWide = int(platform::kDeviceLimits.maxTextureSide) + 1;
+    ObjectList<Texture>& list = *EngineState.TextureList;
+    EXPECT_EQ(AddTexture(tooWide, 4), 0u);
+    EXPECT_EQ(EngineState.LastStatus, StatusTextureRefused);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Current(), nullptr);
+
+    const ObjectHandle first = AddTexture(4, 4), second = AddTexture(4, 4);
+    EngineState.LastStatus = StatusOk;
+    EXPECT_EQ(AddTexture(4, tooWide), 0u);
+    EXPECT_EQ(EngineState.LastStatus, StatusTextureRefused);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(HandleOf(list.Current()), second);
+
+    list.SeekIndex(0);  // a new record would go between the two
+    EXPECT_EQ(AddTexture(tooWide, tooWide), 0u);
+    EXPECT_EQ(HandleOf(list.Current()), first);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(HandleOf(list.SeekIndex(1)), second);
+}
+
+// The devices light at most so many lights at once: one more light is made
+// and set but stays dark, also after a lost device's reset brings every
+// light back.
+TEST_F(SceneTest, ALightBeyondTheDevicesLimitStaysDarkAlsoAfterRecovery) {
+    OpenTheDisplay();
+    const DWORD most = platform::kDeviceLimits.maxActiveLights;
+    for (DWORD i = 0; i <= most; ++i) ASSERT_NE(AddLight(1), 0u);
+    auto lit = [&] {
+        std::vector<BOOL> on;
+        for (DWORD index = 1; index <= most + 1; ++index) {
+            BOOL enabled = -1;
+            EXPECT_EQ(Device().GetLightEnable(index, &enabled), S_OK) << index;
+            on.push_back(enabled);
+        }
+        return on;
+    };
+    std::vector<BOOL> expected(most, TRUE);
+    expected.push_back(FALSE);
+    EXPECT_EQ(lit(), expected);
+    Device().presentResults = {D3DERR_DEVICELOST};
+    PresentFrame();
+    ASSERT_EQ(EngineState.DeviceLost, S_OK);  // recovered
+    EXPECT_EQ(log->Only({"Reset"}).size(), 1u);
+    EXPECT_EQ(lit(), expected);
 }
 
 // The layer table: binds, clears and positions out of range.
