@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/linked_avi_module.h"
 #include "fuzz/memory_file.h"
+#include "fuzz/narrowed_file.h"
 #include "fuzz/result_checks.h"
 #include "platform/avifile/avi_limits.h"
 #include "platform/avifile/riff_reader.h"
@@ -119,7 +120,8 @@ std::string CheckModule(Bytes bytes) {
     if (opened) avi.AVIFileRelease(opened);
     avi.AVIFileExit();
 
-    const std::size_t bound = bytes.size() + ReaderMemoryBound(bytes.size()) + DecoderAllowance(layout);
+    // The module reads the file as it decodes it: no share for the file.
+    const std::size_t bound = ReaderMemoryBound(bytes.size()) + DecoderAllowance(layout);
     if (problem.empty() && watch.PeakAboveStart() > bound)
         problem = "the module took " + std::to_string(watch.PeakAboveStart()) + " bytes for a file of " +
                   std::to_string(bytes.size());
@@ -137,7 +139,11 @@ std::size_t ReaderMemoryBound(std::size_t file_size) {
 
 std::string FeedAviFile(Bytes bytes) {
     if (std::string problem = CheckReader(bytes); !problem.empty()) return problem;
-    return CheckModule(bytes);
+    if (std::string problem = CheckModule(bytes); !problem.empty()) return problem;
+    if (const auto narrowed = Narrowed(bytes)) {
+        if (std::string problem = CheckModule(*narrowed); !problem.empty()) return "narrowed: " + problem;
+    }
+    return {};
 }
 
 }  // namespace fuzz

@@ -18,6 +18,7 @@ add_library(fuzz_entries STATIC
   ${FUZZ_DIR}/avi_file_entry.cpp
   ${FUZZ_DIR}/linked_avi_module.cpp
   ${FUZZ_DIR}/memory_file.cpp
+  ${FUZZ_DIR}/narrowed_file.cpp
   ${FUZZ_DIR}/packed_dib_entry.cpp
   ${FUZZ_DIR}/result_checks.cpp
   ${FUZZ_DIR}/video_texture_entry.cpp)

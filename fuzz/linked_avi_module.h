@@ -4,6 +4,8 @@
 // runs without a module file beside it.
 #pragma once
 
+#include <string>
+
 #include "platform/seams.h"
 #include "platform/vfw.h"
 
@@ -18,7 +20,12 @@ struct AviFunctions {
 const AviFunctions& LinkedAvi();
 
 // A module loader for platform::SetModuleLoader: "AVIFIL32.DLL" loads the
-// linked functions, any other name loads nothing.
+// linked functions, any other name loads nothing. Its AVIStreamGetFrame
+// checks the guard behind every frame it hands to the caller
+// (CheckFrameGuard); the first broken check is kept for TakeFrameProblem.
 const platform::ModuleLoader& LinkedAviLoader();
+
+// What the loader's frames broke since the last call; empty if nothing.
+std::string TakeFrameProblem();
 
 }  // namespace fuzz

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/avifile/guarded_buffer.h"
+
 namespace fuzz {
 namespace {
 
@@ -35,6 +37,23 @@ std::string CheckFrameDib(const BITMAPINFOHEADER* dib, int bits, LONG width, LON
     if (dib->biSizeImage != stride * std::size_t(rows))
         return "a frame whose biSizeImage " + std::to_string(dib->biSizeImage) + " is not its rows";
     Touch(dib + 1, dib->biSizeImage);
+    return CheckFrameGuard(dib);
+}
+
+std::string CheckFrameGuard(const BITMAPINFOHEADER* dib) {
+    using platform::avi::GuardedBuffer;
+    auto* end = const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(dib + 1) + dib->biSizeImage);
+#if defined(AVI_GUARD_POISON)
+    if (!__asan_address_is_poisoned(end) || !__asan_address_is_poisoned(end + GuardedBuffer::kGuardBytes - 1))
+        return "a frame whose guard bytes are not poisoned";
+    ASAN_UNPOISON_MEMORY_REGION(end, GuardedBuffer::kGuardBytes);
+#endif
+    std::size_t damaged = 0;
+    for (std::size_t i = 0; i < GuardedBuffer::kGuardBytes; ++i) damaged += end[i] != GuardedBuffer::kPattern;
+#if defined(AVI_GUARD_POISON)
+    ASAN_POISON_MEMORY_REGION(end, GuardedBuffer::kGuardBytes);
+#endif
+    if (damaged) return "a frame whose " + std::to_string(damaged) + " guard bytes were written over";
     return {};
 }
 

@@ -13,8 +13,14 @@ namespace fuzz {
 
 // A frame from the AVI module: a 40-byte header with BI_RGB, bits bits per
 // pixel, the stream's width and |height|, bottom-up rows padded to 4 bytes
-// and biSizeImage bytes of them behind the header.
+// and biSizeImage bytes of them behind the header, then its guard
+// (CheckFrameGuard).
 std::string CheckFrameDib(const BITMAPINFOHEADER* dib, int bits, LONG width, LONG height);
+
+// The guard bytes behind a frame the module handed out (GuardedBuffer) are
+// there, untouched, and in a sanitizer build poisoned: a library that wrote
+// past the frame, or a frame handed out without its guard, fails.
+std::string CheckFrameGuard(const BITMAPINFOHEADER* dib);
 
 // A texture just made: width x height at level 0, `levels` levels (0, or
 // more than the chain has: the full chain), each level lockable and

@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/linked_avi_module.h"
 #include "fuzz/memory_file.h"
+#include "fuzz/narrowed_file.h"
 #include "fuzz/result_checks.h"
 #include "platform/dsound.h"
 #include "platform/input/fake_input.h"
@@ -104,15 +105,14 @@ std::string Play(VideoEngine& engine, VideoStream stream) {
     return {};
 }
 
-}  // namespace
-
-std::string FeedVideoTexture(Bytes bytes) {
+std::string PlayFile(Bytes bytes) {
     VideoEngine& engine = Engine();
     if (!engine.ok) return "the engine did not start on the recording device";
     if (!engine.file.Write(bytes)) return "cannot write the memory file";
 
     VideoStream stream = OpenVideoStream(engine.file.path().c_str());
     std::string problem = stream ? Play(engine, stream) : std::string();
+    if (std::string frame = TakeFrameProblem(); problem.empty() && !frame.empty()) problem = frame;
     CloseVideoStream(stream);
     engine.Restore();
     // Every frame texture but the one shown last has been released by the
@@ -120,6 +120,16 @@ std::string FeedVideoTexture(Bytes bytes) {
     if (problem.empty() && engine.Device().LiveTextures() != engine.baseline)
         problem = std::to_string(engine.Device().LiveTextures() - engine.baseline) + " frame textures left alive";
     return problem;
+}
+
+}  // namespace
+
+std::string FeedVideoTexture(Bytes bytes) {
+    if (std::string problem = PlayFile(bytes); !problem.empty()) return problem;
+    if (const auto narrowed = Narrowed(bytes)) {
+        if (std::string problem = PlayFile(*narrowed); !problem.empty()) return "narrowed: " + problem;
+    }
+    return {};
 }
 
 }  // namespace fuzz

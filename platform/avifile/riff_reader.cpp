@@ -125,6 +125,7 @@ bool IsVideoChunkOf(DWORD id, int stream) {
 void ReadVideoFormat(Reader& file, const Chunk& strf, VideoTrack& video) {
     if (strf.available < sizeof(BITMAPINFOHEADER)) return;  // leaves a zero format: no decoder
     const std::uint64_t p = strf.data;
+    video.format_at = p;
     BITMAPINFOHEADER& f = video.format;
     f.biSize = file.U32(p);
     f.biWidth = LONG(file.U32(p + 4));

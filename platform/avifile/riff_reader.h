@@ -103,6 +103,7 @@ struct VideoTrack {
     LONG start = 0;            // first frame number (strh dwStart)
     DWORD header_length = 0;   // strh dwLength, as written
     BITMAPINFOHEADER format{};  // the first 40 bytes of strf
+    std::uint64_t format_at = 0;  // where those lie in the file (for tools that rewrite them)
     std::vector<std::uint8_t> extradata;  // strf bytes past those 40
     std::vector<VideoChunk> chunks;       // frame n is chunks[n]
     bool indexed = false;  // chunks came from idx1 (else from walking 'movi')
