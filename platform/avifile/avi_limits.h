@@ -25,13 +25,14 @@ inline std::string LimitExceeded(const AviLayout& layout) {
     if (!layout.video) return {};
     const VideoTrack& video = *layout.video;
     if (video.too_many_chunks)
-        return "the video stream has more than " + std::to_string(kMaxVideoChunks) + " frames, the most played";
+        return "the video stream has more than " + std::to_string(kMaxVideoChunks) +
+               " frames, the most that are played";
     const std::int64_t width = video.format.biWidth;
     const std::int64_t height = std::llabs(std::int64_t(video.format.biHeight));
     if (width > kMaxPictureSide || height > kMaxPictureSide || width * height > kMaxPicturePixels)
         return "the video's pictures are " + std::to_string(width) + " x " + std::to_string(height) +
-               " pixels, more than the " + std::to_string(kMaxPictureSide) + " a side and " +
-               std::to_string(kMaxPicturePixels) + " in all that are played";
+               " pixels; at most " + std::to_string(kMaxPictureSide) + " a side and " + std::to_string(kMaxPictureSide) +
+               " x " + std::to_string(kMaxPicturePixels / kMaxPictureSide) + " in all are played";
     return {};
 }
 
