@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -92,7 +93,15 @@ TEST_F(DemoWindowTest, TitleIsInBothNameProperties) {
     ASSERT_NE(window, 0u);
     // WM_NAME, for window managers and tools that read only that, in ISO
     // 8859-1 (or COMPOUND_TEXT), not UTF-8 bytes that read as "WÃ¼rfels".
-    EXPECT_EQ(test_support::LegacyWindowTitle(server->display(), window), kTitle);
+    // SDL writes both properties first and WM_NAME is rewritten right after,
+    // so the window can be found in between: wait for the property to settle.
+    std::optional<std::string> legacy;
+    for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(20ms)) {
+        legacy = test_support::LegacyWindowTitle(server->display(), window);
+        if (legacy == kTitle) break;
+    }
+    EXPECT_EQ(legacy, kTitle);
     ASSERT_TRUE(test_support::SendCloseRequest(server->display(), window));
     ExpectCleanEnd(demo);
 }
