@@ -1,5 +1,6 @@
 // The cube demo run by a tool without a window: the demo's own start-up,
-// passes and shut-down (app/demo.h), on SDL's offscreen video driver.
+// passes and shut-down (app/demo.h), on SDL's offscreen video driver unless the
+// environment names another (the benchmark draws under x11 where there is a display).
 //
 // What it does: picks headless drivers where the environment names none,
 // opens the demo's display, starts the demo, and ends both in the right
