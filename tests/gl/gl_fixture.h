@@ -17,6 +17,23 @@
 
 namespace gltest {
 
+// Windowed presentation on window with a 16-bit depth buffer, presenting at
+// once; a size of 0 takes the window's client size.
+inline D3DPRESENT_PARAMETERS WindowedParams(HWND window, UINT width = 0, UINT height = 0) {
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferWidth = width;
+    params.BackBufferHeight = height;
+    params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params.BackBufferCount = 1;
+    params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    params.hDeviceWindow = window;
+    params.Windowed = TRUE;
+    params.EnableAutoDepthStencil = TRUE;
+    params.AutoDepthStencilFormat = D3DFMT_D16;
+    params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return params;
+}
+
 // XYZ | NORMAL | DIFFUSE | TEX1, the cube's layout.
 struct Vertex {
     float x, y, z;
@@ -97,17 +114,7 @@ protected:
     HRESULT CreateDevice(UINT width, UINT height) {
         if (device_) device_->Release();
         device_ = nullptr;
-        params_ = D3DPRESENT_PARAMETERS{};
-        params_.BackBufferWidth = width;
-        params_.BackBufferHeight = height;
-        params_.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params_.BackBufferCount = 1;
-        params_.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params_.hDeviceWindow = window_;
-        params_.Windowed = TRUE;
-        params_.EnableAutoDepthStencil = TRUE;
-        params_.AutoDepthStencilFormat = D3DFMT_D16;
-        params_.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        params_ = WindowedParams(window_, width, height);
         return d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                   &params_, &device_);
     }

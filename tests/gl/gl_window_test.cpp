@@ -62,14 +62,7 @@ protected:
         xWindow_ = *found;
         d3d_ = platform::CreateGlDirect3D(D3D_SDK_VERSION);
         ASSERT_NE(d3d_, nullptr);
-        params_.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params_.BackBufferCount = 1;
-        params_.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params_.hDeviceWindow = window_;
-        params_.Windowed = TRUE;
-        params_.EnableAutoDepthStencil = TRUE;
-        params_.AutoDepthStencilFormat = D3DFMT_D16;
-        params_.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        params_ = gltest::WindowedParams(window_);
         ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, 0, &params_, &device_), S_OK);
         platform::gl::SetPresentHook([this](IDirect3DDevice9* device) {
             presented_ = Picture{};
