@@ -4,9 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -168,4 +171,15 @@ TempFile::TempFile(const std::vector<std::uint8_t>& bytes) {
 
 TempFile::~TempFile() {
     if (!path_.empty()) unlink(path_.c_str());
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::size_t FindFourcc(const std::vector<std::uint8_t>& bytes, const char* fourcc, bool last) {
+    const auto at = last ? std::find_end(bytes.begin(), bytes.end(), fourcc, fourcc + 4)
+                         : std::search(bytes.begin(), bytes.end(), fourcc, fourcc + 4);
+    return std::size_t(at - bytes.begin());
 }

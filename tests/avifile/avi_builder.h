@@ -22,6 +22,12 @@ struct AviBuild {
 
 std::vector<std::uint8_t> BuildAvi(const AviBuild& build);
 
+// The whole file at path; empty when it cannot be read.
+std::vector<std::uint8_t> ReadBytes(const std::string& path);
+
+// Where the first (or, with last, the last) fourcc stands in bytes; bytes.size() when nowhere.
+std::size_t FindFourcc(const std::vector<std::uint8_t>& bytes, const char* fourcc, bool last = false);
+
 // Writes bytes to a fresh file in the temporary directory and removes it
 // when the object goes.
 class TempFile {

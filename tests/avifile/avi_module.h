@@ -103,3 +103,9 @@ public:
 private:
     const AviModule& avi_;
 };
+
+// The module, loaded once per test program on first use.
+inline AviModule& Avi() {
+    static AviModule module;
+    return module;
+}

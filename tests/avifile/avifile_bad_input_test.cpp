@@ -18,23 +18,9 @@
 
 namespace {
 
-AviModule& Avi() {
-    static AviModule module;
-    return module;
-}
-
 const std::vector<std::uint8_t>& Clip() {
-    static const std::vector<std::uint8_t> bytes = [] {
-        std::ifstream in(AVI_ASSETS_DIR "/clip.avi", std::ios::binary);
-        return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }();
+    static const std::vector<std::uint8_t> bytes = ReadBytes(AVI_ASSETS_DIR "/clip.avi");
     return bytes;
-}
-
-std::size_t Find(const std::vector<std::uint8_t>& bytes, const char* fourcc, bool last = false) {
-    const auto begin = last ? std::find_end(bytes.begin(), bytes.end(), fourcc, fourcc + 4)
-                            : std::search(bytes.begin(), bytes.end(), fourcc, fourcc + 4);
-    return std::size_t(begin - bytes.begin());
 }
 
 void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
@@ -104,7 +90,7 @@ TEST_F(AviBadInput, TruncatedClipShowsOnlyWhatIsThere) {
 TEST_F(AviBadInput, OtherFilesAreRefused) {
     auto patched = [](const char* at, const char* with) {
         std::vector<std::uint8_t> bytes = Clip();
-        std::memcpy(bytes.data() + Find(bytes, at), with, 4);
+        std::memcpy(bytes.data() + FindFourcc(bytes, at), with, 4);
         return bytes;
     };
     const std::vector<std::uint8_t> cases[] = {
@@ -124,7 +110,7 @@ TEST_F(AviBadInput, OtherFilesAreRefused) {
 
 TEST_F(AviBadInput, NoVideoStreamMeansNoStream) {
     std::vector<std::uint8_t> bytes = Clip();
-    std::memcpy(bytes.data() + Find(bytes, "vids"), "txts", 4);
+    std::memcpy(bytes.data() + FindFourcc(bytes, "vids"), "txts", 4);
     TempFile file(bytes);
     AviClip clip(Avi(), file.path());
     EXPECT_EQ(clip.open_result, S_OK);
@@ -134,8 +120,8 @@ TEST_F(AviBadInput, NoVideoStreamMeansNoStream) {
 
 TEST_F(AviBadInput, UnknownCodecHasNoDecompressor) {
     std::vector<std::uint8_t> bytes = Clip();
-    std::memcpy(bytes.data() + Find(bytes, "strh") + 8 + 4, "ZZZZ", 4);
-    std::memcpy(bytes.data() + Find(bytes, "strf") + 8 + 16, "ZZZZ", 4);
+    std::memcpy(bytes.data() + FindFourcc(bytes, "strh") + 8 + 4, "ZZZZ", 4);
+    std::memcpy(bytes.data() + FindFourcc(bytes, "strf") + 8 + 16, "ZZZZ", 4);
     TempFile file(bytes);
     AviClip clip(Avi(), file.path());
     ASSERT_TRUE(clip.ok());
@@ -179,7 +165,7 @@ TEST_F(AviBadInput, HugeAndNegativeFieldsFailCleanly) {
     for (const Field& field : fields) {
         SCOPED_TRACE(field.name);
         std::vector<std::uint8_t> bytes = Clip();
-        Put32(bytes, std::size_t(std::ptrdiff_t(Find(bytes, field.anchor, field.last)) + field.offset), field.value);
+        Put32(bytes, std::size_t(std::ptrdiff_t(FindFourcc(bytes, field.anchor, field.last)) + field.offset), field.value);
         Probe(bytes, field.pictures_intact);
     }
 }
@@ -188,7 +174,7 @@ TEST_F(AviBadInput, HugeAndNegativeFieldsFailCleanly) {
 // file, one claims a size past it. Those frames fail; the others do not.
 TEST_F(AviBadInput, IndexPointingOutsideTheFileFailsThoseFrames) {
     std::vector<std::uint8_t> bytes = Clip();
-    const std::size_t idx1 = Find(bytes, "idx1", true);
+    const std::size_t idx1 = FindFourcc(bytes, "idx1", true);
     int video = 0;
     for (std::size_t e = idx1 + 8; e + 16 <= bytes.size(); e += 16) {
         if (std::memcmp(bytes.data() + e, "00dc", 4) != 0) continue;
@@ -247,7 +233,7 @@ TEST_F(AviBadInput, GarbageFrameDataSparesTheGoodFrames) {
 // The reader alone, on many more damaged headers and indexes: whatever it
 // makes of them, a chunk it calls readable lies inside the file.
 TEST_F(AviBadInput, ReadableChunksLieInsideTheFile) {
-    const std::size_t idx1 = Find(Clip(), "idx1", true);
+    const std::size_t idx1 = FindFourcc(Clip(), "idx1", true);
     for (unsigned seed = 1; seed <= 400; ++seed) {
         std::mt19937 random(seed);
         std::vector<std::uint8_t> bytes = Clip();
@@ -265,7 +251,7 @@ TEST_F(AviBadInput, ReadableChunksLieInsideTheFile) {
 }
 
 TEST_F(AviBadInput, RandomCorruptionNeverCrashes) {
-    const std::size_t idx1 = Find(Clip(), "idx1", true);
+    const std::size_t idx1 = FindFourcc(Clip(), "idx1", true);
     for (unsigned seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);

@@ -25,21 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-AviModule& Avi() {
-    static AviModule module;
-    return module;
-}
-
 const std::vector<std::uint8_t>& Clip() {
-    static const std::vector<std::uint8_t> bytes = [] {
-        std::ifstream in(AVI_ASSETS_DIR "/clip.avi", std::ios::binary);
-        return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }();
+    static const std::vector<std::uint8_t> bytes = ReadBytes(AVI_ASSETS_DIR "/clip.avi");
     return bytes;
-}
-
-std::size_t Find(const std::vector<std::uint8_t>& bytes, const char* fourcc) {
-    return std::size_t(std::search(bytes.begin(), bytes.end(), fourcc, fourcc + 4) - bytes.begin());
 }
 
 void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
@@ -152,7 +140,7 @@ TEST_F(AviFileInput, OnlyRegularFilesAreOpenedAndNothingBlocks) {
 // so moving the list keeps it right.
 void WriteSparseClip(const fs::path& path, std::uint64_t junk) {
     const std::vector<std::uint8_t>& clip = Clip();
-    const std::size_t movi = Find(clip, "movi") - 8;  // the LIST header
+    const std::size_t movi = FindFourcc(clip, "movi") - 8;  // the LIST header
     const std::uint64_t tail = clip.size() - movi;
     const std::uint64_t size = movi + 8 + junk + tail;
     std::vector<std::uint8_t> head(clip.begin(), clip.begin() + std::ptrdiff_t(movi));
@@ -212,7 +200,7 @@ TEST_F(AviFileInput, StreamsBeyondTheLimitsAreRefusedWithTheReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         std::vector<std::uint8_t> bytes = Clip();
-        const std::size_t strf = Find(bytes, "strf");
+        const std::size_t strf = FindFourcc(bytes, "strf");
         Put32(bytes, strf + 12, c.width);
         Put32(bytes, strf + 16, c.height);
         TempFile file(bytes);
@@ -244,10 +232,10 @@ TEST_F(AviFileInput, StreamsBeyondTheLimitsAreRefusedWithTheReason) {
 // Each refusal names its cause; a success clears it.
 TEST_F(AviFileInput, EveryRefusalSaysWhy) {
     std::vector<std::uint8_t> no_video = Clip();
-    std::memcpy(no_video.data() + Find(no_video, "vids"), "txts", 4);
+    std::memcpy(no_video.data() + FindFourcc(no_video, "vids"), "txts", 4);
     std::vector<std::uint8_t> unknown_codec = Clip();
-    std::memcpy(unknown_codec.data() + Find(unknown_codec, "strh") + 12, "ZZZZ", 4);
-    std::memcpy(unknown_codec.data() + Find(unknown_codec, "strf") + 24, "ZZZZ", 4);
+    std::memcpy(unknown_codec.data() + FindFourcc(unknown_codec, "strh") + 12, "ZZZZ", 4);
+    std::memcpy(unknown_codec.data() + FindFourcc(unknown_codec, "strf") + 24, "ZZZZ", 4);
     const std::vector<std::uint8_t> wave = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
     TempFile no_video_file(no_video), unknown_codec_file(unknown_codec), wave_file(wave), good(Clip());
 

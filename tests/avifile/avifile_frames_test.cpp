@@ -22,16 +22,6 @@ namespace {
 
 const std::string kClip = AVI_ASSETS_DIR "/clip.avi";
 
-AviModule& Avi() {
-    static AviModule module;
-    return module;
-}
-
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Forward, repeats, backwards, the demo's wrap, and a seeded random walk.
 std::vector<LONG> Positions(LONG length, std::vector<LONG> extra = {}) {
     std::vector<LONG> positions;
@@ -130,7 +120,7 @@ TEST_F(AviFrames, DemoCycleDecodesEachFrameOnce) {
 }
 
 TEST_F(AviFrames, RepeatCostsNothingNextOneAndJumpsStartAtTheKeyFrame) {
-    const std::vector<std::uint8_t> bytes = ReadFile(kClip);
+    const std::vector<std::uint8_t> bytes = ReadBytes(kClip);
     const auto layout = platform::avi::ReadAviLayout(bytes);
     ASSERT_TRUE(layout && layout->video);
     auto key_before = [&](LONG n) {
@@ -166,7 +156,7 @@ TEST_F(AviFrames, NarrowPicturesConvertCleanlyInBothDepths) {
         return reinterpret_cast<const std::uint8_t*>(dib + 1) + std::size_t(y) * stride + std::size_t(x) * bytes;
     };
     for (const char* seed : {"xvid-5-frames", "mjpeg-5-frames", "h264-5-frames", "mpeg4-bframes-5-frames"}) {
-        const std::vector<std::uint8_t> original = ReadFile(FUZZ_CORPUS_DIR "/avi/" + std::string(seed) + ".avi");
+        const std::vector<std::uint8_t> original = ReadBytes(FUZZ_CORPUS_DIR "/avi/" + std::string(seed) + ".avi");
         const auto strf = std::search(original.begin(), original.end(), "strf", "strf" + 4);
         ASSERT_NE(strf, original.end()) << seed;
         for (LONG width : {1, 2, 3, 5}) {

@@ -11,11 +11,6 @@
 
 namespace {
 
-AviModule& Avi() {
-    static AviModule module;
-    return module;
-}
-
 std::vector<int> Numbers(int count) {
     std::vector<int> numbers(count);
     std::iota(numbers.begin(), numbers.end(), 0);
