@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kWidth = 96, kHeight = 72;
 
-Rgb RgbOf(D3DCOLOR color) { return {int((color >> 16) & 0xFF), int((color >> 8) & 0xFF), int(color & 0xFF)}; }
-
 ::testing::AssertionResult SamePicture(const Picture& actual, const Picture& expected) {
     if (actual.width != expected.width || actual.height != expected.height)
         return ::testing::AssertionFailure() << actual.width << " x " << actual.height << ", expected "
@@ -34,28 +32,15 @@ Rgb RgbOf(D3DCOLOR color) { return {int((color >> 16) & 0xFF), int((color >> 8) 
 }
 
 // A device whose back buffer takes the window's size, on the offscreen driver.
-class BackBufferPlaceTest : public ::testing::Test {
+class BackBufferPlaceTest : public PresentCaptureTest {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         window_ = OpenWindow(kWidth, kHeight, WS_OVERLAPPEDWINDOW, true, 0, 0, "");
         ASSERT_NE(window_, nullptr) << WindowErrorText();
-        d3d_ = platform::CreateGlDirect3D(D3D_SDK_VERSION);
-        ASSERT_NE(d3d_, nullptr);
-        params_ = gltest::WindowedParams(window_);
-        ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, 0, &params_, &device_), S_OK);
+        CreateCapturingDevice();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(params_.BackBufferWidth, UINT(kWidth));
-        platform::gl::SetPresentHook([this](IDirect3DDevice9* device) {
-            presented_ = Picture{};
-            EXPECT_TRUE(platform::gl::ReadBackBuffer(device, presented_.rgba, presented_.width, presented_.height));
-        });
-    }
-
-    void TearDown() override {
-        platform::gl::SetPresentHook(nullptr);
-        if (device_) device_->Release();
-        if (d3d_) d3d_->Release();
-        if (window_) CloseWindow(window_);
     }
 
     void Resize(int width, int height) {
@@ -78,12 +63,6 @@ protected:
         if (blits) *blits = Blits() - before;
         return presented_;
     }
-
-    HWND window_ = nullptr;
-    IDirect3D9* d3d_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;
-    D3DPRESENT_PARAMETERS params_{};
-    Picture presented_;
 };
 
 TEST_F(BackBufferPlaceTest, SamePictureInTheWindowAndWhileResizedBothWays) {

@@ -90,6 +90,41 @@ inline ::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, i
                                          << expected.b << ")";
 }
 
+// The colour channels of an ARGB value.
+inline Rgb RgbOf(D3DCOLOR color) {
+    return {int((color >> 16) & 0xFF), int((color >> 8) & 0xFF), int(color & 0xFF)};
+}
+
+// A GL device on a window the test opens (window_); every Present reads the
+// back buffer into presented_ before the swap.
+class PresentCaptureTest : public ::testing::Test {
+protected:
+    // The device on window_, its back buffer taking the window's size.
+    void CreateCapturingDevice() {
+        d3d_ = platform::CreateGlDirect3D(D3D_SDK_VERSION);
+        ASSERT_NE(d3d_, nullptr);
+        params_ = WindowedParams(window_);
+        ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, 0, &params_, &device_), S_OK);
+        platform::gl::SetPresentHook([this](IDirect3DDevice9* device) {
+            presented_ = Picture{};
+            EXPECT_TRUE(platform::gl::ReadBackBuffer(device, presented_.rgba, presented_.width, presented_.height));
+        });
+    }
+
+    void TearDown() override {
+        platform::gl::SetPresentHook(nullptr);
+        if (device_) device_->Release();
+        if (d3d_) d3d_->Release();
+        if (window_) CloseWindow(window_);
+    }
+
+    HWND window_ = nullptr;
+    IDirect3D9* d3d_ = nullptr;
+    IDirect3DDevice9* device_ = nullptr;
+    D3DPRESENT_PARAMETERS params_{};
+    Picture presented_;
+};
+
 class GlDeviceTest : public ::testing::Test {
 protected:
     // Back buffers are small unless a test needs the window's size: the

@@ -29,8 +29,6 @@ using namespace std::chrono_literals;
 constexpr int kWidth = 96, kHeight = 72;
 const char* const kTitle = "gl window test";
 
-Rgb RgbOf(D3DCOLOR color) { return {int((color >> 16) & 0xFF), int((color >> 8) & 0xFF), int(color & 0xFF)}; }
-
 int Differing(const Picture& a, const Picture& b) {
     if (a.width != b.width || a.height != b.height) return -1;
     int differing = 0;
@@ -42,7 +40,7 @@ int Differing(const Picture& a, const Picture& b) {
     return differing;
 }
 
-class GlWindowTest : public ::testing::Test {
+class GlWindowTest : public PresentCaptureTest {
 protected:
     static void SetUpTestSuite() {
         server = std::make_unique<test_support::XServer>();
@@ -60,21 +58,7 @@ protected:
         const auto found = test_support::FindWindowByTitle(server->display(), kTitle, 10s);
         ASSERT_TRUE(found.has_value());
         xWindow_ = *found;
-        d3d_ = platform::CreateGlDirect3D(D3D_SDK_VERSION);
-        ASSERT_NE(d3d_, nullptr);
-        params_ = gltest::WindowedParams(window_);
-        ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, 0, &params_, &device_), S_OK);
-        platform::gl::SetPresentHook([this](IDirect3DDevice9* device) {
-            presented_ = Picture{};
-            EXPECT_TRUE(platform::gl::ReadBackBuffer(device, presented_.rgba, presented_.width, presented_.height));
-        });
-    }
-
-    void TearDown() override {
-        platform::gl::SetPresentHook(nullptr);
-        if (device_) device_->Release();
-        if (d3d_) d3d_->Release();
-        if (window_) CloseWindow(window_);
+        CreateCapturingDevice();
     }
 
     SDL_Window* Sdl() const { return platform::window::SdlWindowOf(window_); }
@@ -137,12 +121,7 @@ protected:
     std::uint64_t Blits() const { return platform::gl::CountersOf(device_)->blits; }
 
     static inline std::unique_ptr<test_support::XServer> server;
-    HWND window_ = nullptr;
     test_support::XWindowId xWindow_ = 0;
-    IDirect3D9* d3d_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;
-    D3DPRESENT_PARAMETERS params_{};
-    Picture presented_;
 };
 
 TEST_F(GlWindowTest, TheWindowShowsTheBackBufferUprightAndStretchedWhileResized) {
