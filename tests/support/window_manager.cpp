@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "tests/support/x11_property.h"
+
 #include <thread>
 
 namespace test_support {
@@ -10,17 +12,9 @@ namespace {
 
 // Whether a window manager has named its check window on the root.
 bool Managed(Display* display) {
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                          &format, &count, &after, &data) == Success &&
-                       data && type == XA_WINDOW && count == 1;
-    if (data) XFree(data);
-    return found;
+    const auto check = ReadProperty<long>(display, DefaultRootWindow(display),
+                                          XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 1);
+    return check && check->size() == 1;
 }
 
 }  // namespace

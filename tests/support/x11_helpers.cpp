@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "tests/support/x11_property.h"
+
 #include <thread>
 
 namespace test_support {
@@ -27,20 +29,10 @@ auto IgnoringErrors(Display* display, Work work) {
 }
 
 std::optional<std::string> ReadUtf8Name(Display* display, Window window) {
-    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, name, 0, 4096, False, utf8, &type, &format, &count, &after, &data) !=
-        Success)
-        return std::nullopt;
-    std::optional<std::string> title;
-    if (data && type == utf8 && format == 8) title.emplace(reinterpret_cast<char*>(data), count);
-    if (data) XFree(data);
-    return title;
+    const auto name = ReadProperty<char>(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 4096);
+    if (!name) return std::nullopt;
+    return std::string(name->begin(), name->end());
 }
 
 std::optional<std::string> ReadLegacyName(Display* display, Window window) {
@@ -122,21 +114,10 @@ std::optional<std::string> LegacyWindowTitle(Display* display, XWindowId window)
 
 std::optional<FrameExtents> GetFrameExtents(Display* display, XWindowId window) {
     return IgnoringErrors(display, [&]() -> std::optional<FrameExtents> {
-        const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        std::optional<FrameExtents> frame;
-        if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
-                               &data) == Success &&
-            data && type == XA_CARDINAL && format == 32 && count == 4) {
-            const long* v = reinterpret_cast<const long*>(data);  // 32-bit items come as longs
-            frame = FrameExtents{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
-        }
-        if (data) XFree(data);
-        return frame;
+        const auto v = ReadProperty<long>(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False),
+                                          XA_CARDINAL, 4);
+        if (!v || v->size() != 4) return std::nullopt;
+        return FrameExtents{int((*v)[0]), int((*v)[1]), int((*v)[2]), int((*v)[3])};
     });
 }
 
