@@ -1,6 +1,7 @@
 #include "platform/window/wayland_display.h"
 
 #include <errno.h>
+#include <sys/stat.h>
 #include <wayland-client.h>
 
 #include <cstdlib>
@@ -69,6 +70,14 @@ std::string DisplayName() {
 CompositorCheck CheckCompositor() {
     CompositorCheck check;
     if (const char* handed = std::getenv("WAYLAND_SOCKET"); handed && *handed) return check;
+    // Where libwayland would connect; no socket there, nothing to ask (and
+    // no complaint of libwayland's about a missing XDG_RUNTIME_DIR).
+    const std::string name = DisplayName();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (name[0] != '/' && (runtime == nullptr || *runtime != '/')) return check;
+    struct stat socket {};
+    const std::string path = name[0] == '/' ? name : std::string(runtime) + "/" + name;
+    if (stat(path.c_str(), &socket) != 0 || !S_ISSOCK(socket.st_mode)) return check;
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) return check;
     check.found = true;

@@ -26,8 +26,9 @@ struct CompositorCheck {
 };
 
 // Connects where SDL would (WAYLAND_DISPLAY, else wayland-0, in
-// XDG_RUNTIME_DIR), lists the compositor's globals and disconnects. A
-// connection handed over in WAYLAND_SOCKET is SDL's to take: not found.
+// XDG_RUNTIME_DIR, or an absolute WAYLAND_DISPLAY), lists the compositor's
+// globals and disconnects; not found when no socket is there. A connection
+// handed over in WAYLAND_SOCKET is SDL's to take: not found either.
 CompositorCheck CheckCompositor();
 
 // The compositor's name as libwayland resolves it, for messages.
