@@ -148,6 +148,8 @@ std::string DisplayLookedFor() {
         compositor = "WAYLAND_DISPLAY is not set";
     else if (wayland.found)
         compositor = std::string("SDL could not use the one at WAYLAND_DISPLAY \"") + waylandName + "\"";
+    else if (const char* runtime = SDL_getenv("XDG_RUNTIME_DIR"); *waylandName != '/' && (!runtime || !*runtime))
+        compositor = std::string("WAYLAND_DISPLAY is \"") + waylandName + "\", but XDG_RUNTIME_DIR is not set";
     else
         compositor = std::string("none answers at WAYLAND_DISPLAY \"") + waylandName + "\"";
     const char* display = SDL_getenv("DISPLAY");

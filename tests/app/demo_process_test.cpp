@@ -56,7 +56,7 @@ TEST(DemoCommandLine, HelpAndVersionSayWhatItIsAndAnythingElseIsRefused) {
         std::vector<std::string> errors;  // parts of stderr
     };
     const Case cases[] = {
-        {{"--help"}, 0, {"Usage: cube_demo", "Escape", "close box", "SDL_VIDEODRIVER", "DISPLAY", "Exit status"}, {}},
+        {{"--help"}, 0, {"Usage: cube_demo", "Escape", "close box", "Wayland", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "Exit status"}, {}},
         {{"--version"}, 0, {"cube_demo " CUBE_DEMO_VERSION "\n"}, {}},
         {{"-h"}, 2, {}, {"unknown argument '-h'", "cube_demo --help"}},
         {{"output.avi"}, 2, {}, {"unknown argument 'output.avi'"}},
