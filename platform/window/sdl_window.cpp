@@ -314,10 +314,12 @@ void SetWindowTopmost(HWND window, int x, int y, int width, int height) {
 
 void SetApplicationId(const char* id) {
     // SDL reads these when its video starts; the Wayland one falls back to
-    // the X11 one. What the user set stays.
+    // the X11 one. What the user set stays, for both.
     if (id == nullptr || *id == '\0') return;
-    setenv("SDL_VIDEO_X11_WMCLASS", id, 0);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", id, 0);
+    if (getenv("SDL_VIDEO_X11_WMCLASS") == nullptr) {
+        if (getenv("SDL_VIDEO_WAYLAND_WMCLASS") == nullptr) setenv("SDL_VIDEO_WAYLAND_WMCLASS", id, 0);
+        setenv("SDL_VIDEO_X11_WMCLASS", id, 0);
+    }
 }
 
 void SetWindowIcon(HWND window, int width, int height, const std::uint32_t* argb) {
