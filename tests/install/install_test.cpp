@@ -185,8 +185,8 @@ TEST_F(InstalledPrograms, DebianPackageUnpackedRunsWithoutTheTrees) {
     ExpectDemoWorks(*server, prefix);
 }
 
-// Menus, docks and launchers read the desktop entry by the specification's
-// rules; an entry they reject leaves the demo out of the menu.
+// Menus, docks and launchers read the desktop entry by freedesktop.org's
+// Desktop Entry rules; an entry they reject leaves the demo out of the menu.
 TEST(DesktopEntry, PassesDesktopFileValidateWithoutAWord) {
     const ProgramRun run =
         hardening::RunProgram({"desktop-file-validate", CUBE_SOURCE_DIR "/packaging/cube-demo.desktop"}, {});
