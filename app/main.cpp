@@ -1,24 +1,28 @@
 // The cube demo: runs until Escape or a close request, then exits with 0.
-#include <cstdio>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/demo.h"
+#include "app/demo_icon.h"
+#include "app/failure_report.h"
 #include "platform/window.h"
 
 int main(int argc, char** argv) {
     if (const auto exitCode = HandleCommandLine(argc, argv)) return *exitCode;
 
+    // The name of the desktop entry, so that docks and task bars tie the
+    // window to "Cube Demo".
+    SetApplicationId("cube-demo");
     std::string reason;
     if (!OpenDemoDisplay(&reason)) {
-        std::fprintf(stderr,
-                     "cube_demo: cannot open the display: %s\n"
-                     "cube_demo: without a display, run it under an X server such as `xvfb-run -a cube_demo`, "
-                     "or use scripts/run, which renders headless\n",
-                     reason.c_str());
+        ReportFailure("cannot open the display: " + reason,
+                      "without a display, run it under an X server such as `xvfb-run -a cube_demo`, "
+                      "or use scripts/run, which renders headless");
         ShutdownWindows();
         return 1;
     }
+    const DemoIcon icon = LoadDemoIcon();
+    SetWindowIcon(EngineState.DisplayWindow, icon.width, icon.height, icon.argb.data());
     Demo demo{};
     StartDemo(demo);
     while (DemoPass(demo)) {
@@ -26,10 +30,7 @@ int main(int argc, char** argv) {
     EndDemo(demo);
     // The loop also ends when the display went away; that is a failure.
     const std::string failure = DisplayFailureText();
+    if (!failure.empty()) ReportFailure("the display went away: " + failure);
     ShutdownWindows();
-    if (!failure.empty()) {
-        std::fprintf(stderr, "cube_demo: the display went away: %s\n", failure.c_str());
-        return 1;
-    }
-    return 0;
+    return failure.empty() ? 0 : 1;
 }

@@ -185,6 +185,17 @@ TEST_F(InstalledPrograms, DebianPackageUnpackedRunsWithoutTheTrees) {
     ExpectDemoWorks(*server, prefix);
 }
 
+// Menus, docks and launchers read the desktop entry by freedesktop.org's
+// Desktop Entry rules; an entry they reject leaves the demo out of the menu.
+TEST(DesktopEntry, PassesDesktopFileValidateWithoutAWord) {
+    const ProgramRun run =
+        hardening::RunProgram({"desktop-file-validate", CUBE_SOURCE_DIR "/packaging/cube-demo.desktop"}, {});
+    ASSERT_TRUE(run.outcome.exited);
+    ASSERT_NE(run.outcome.exitCode, 127) << "desktop-file-validate is missing (desktop-file-utils)";
+    EXPECT_EQ(run.outcome.exitCode, 0);
+    EXPECT_EQ(run.output + run.errors, "");
+}
+
 // The module is looked up beside the program's own location and nowhere
 // else: not in the working directory, not on LD_LIBRARY_PATH.
 TEST(ModuleLookup, NeitherTheWorkingDirectoryNorLdLibraryPathServes) {

@@ -283,5 +283,9 @@ int main(int argc, char** argv) {
         std::fputs(capture::kCaptureUsage, stdout);
         return kExitOk;
     }
+    if (options.version) {
+        std::printf("%s %s\n", kProgram, CUBE_DEMO_VERSION);
+        return kExitOk;
+    }
     return Run(options);
 }
