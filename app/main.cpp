@@ -4,7 +4,6 @@
 
 #include "app/command_line.h"
 #include "app/demo.h"
-#include "platform/window.h"
 
 int main(int argc, char** argv) {
     if (const auto exitCode = HandleCommandLine(argc, argv)) return *exitCode;
@@ -16,7 +15,7 @@ int main(int argc, char** argv) {
                      "cube_demo: without a display, run it under an X server such as `xvfb-run -a cube_demo`, "
                      "or use scripts/run, which renders headless\n",
                      reason.c_str());
-        ShutdownWindows();
+        CloseDisplay();
         return 1;
     }
     Demo demo{};
@@ -25,8 +24,8 @@ int main(int argc, char** argv) {
     }
     EndDemo(demo);
     // The loop also ends when the display went away; that is a failure.
-    const std::string failure = DisplayFailureText();
-    ShutdownWindows();
+    const std::string failure = GetDisplayErrorText();
+    CloseDisplay();
     if (!failure.empty()) {
         std::fprintf(stderr, "cube_demo: the display went away: %s\n", failure.c_str());
         return 1;
