@@ -7,9 +7,11 @@
 // of them run on the test's own X server, as users run them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +120,35 @@ TEST_F(LibraryTest, AnOutsideProjectBuildsWithTheSourceTreeAsASubproject) {
         EXPECT_FALSE(fs::exists(work / "build" / absent)) << absent;
     EXPECT_TRUE(fs::exists(work / "build/cube-engine/bin/avifil32.so"));
     ExpectRunPlays(work / "build/consumer");
+}
+
+// What the shared library shows to the programs that link it: its soname,
+// and of its own code the commands of <cube/engine.h> alone. (The compiler's
+// copies of standard library templates are the standard library's.)
+TEST(SharedLibrary, ExportsThePublicCommandsOnly) {
+    const fs::path library = kPrefix / CUBE_LIBRARY_DIR / "libcube-engine.so.1";
+    const ProgramRun dynamic = hardening::RunProgram({"readelf", "-d", library.string()}, {});
+    EXPECT_NE(dynamic.output.find("Library soname: [libcube-engine.so.1]"), std::string::npos) << dynamic.output;
+    const ProgramRun symbols = hardening::RunProgram(
+        {"/bin/sh", "-c", "nm -D --defined-only \"$0\" | c++filt | cut -d' ' -f3-", library.string()}, {});
+    ASSERT_TRUE(symbols.ok()) << symbols.errors;
+    std::istringstream lines(symbols.output);
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string name = line.substr(0, line.find('('));
+        if (name.find("std::") != std::string::npos || name.rfind("_", 0) == 0 || name.empty()) continue;
+        commands.push_back(name);
+    }
+    std::sort(commands.begin(), commands.end());
+    const std::vector<std::string> expected{
+        "AddCamera", "AddCubeMesh", "AddFont", "AddLight", "AddTexture", "AddTextureFromFile", "CheckDisplay",
+        "CloseDisplay", "CloseVideoStream", "GetDisplayErrorText", "GetEngineVersion", "GetFramesPerSecond",
+        "GetTextureErrorText", "GetVideoErrorText", "GetVideoLength", "IsKeyDown", "OpenDisplay", "OpenVideoStream",
+        "PollDisplayEvent", "PresentFrame", "QueueText", "QueueText", "RemoveObject", "RenderFrame",
+        "SetCameraFieldOfView", "SetCameraLookAt", "SetCameraPosition", "SetClearColor", "SetDisplayTitle",
+        "SetLightColor", "SetMeshColor", "SetMeshTexture", "SetObjectPosition", "SetObjectRotation", "SetObjectScale",
+        "ShowVideoFrame", "StatusText", "StatusTextUtf8", "TurnObject"};
+    EXPECT_EQ(commands, expected);
 }
 
 // An example, built against the staged install, runs on the server until
