@@ -79,7 +79,7 @@ protected:
     static void ExpectRunPlays(const fs::path& program) {
         const ProgramRun run = hardening::RunProgram({program.string(), kClip}, OnServer());
         EXPECT_TRUE(run.ok()) << "exit " << run.outcome.exitCode << ": " << run.errors;
-        EXPECT_NE(run.output.find("played 5 frames of 375"), std::string::npos) << run.output << run.errors;
+        EXPECT_NE(run.output.find("played 10 frames of 375"), std::string::npos) << run.output << run.errors;
     }
 
     static inline std::unique_ptr<test_support::XServer> server;

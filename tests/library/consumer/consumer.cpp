@@ -1,13 +1,45 @@
 // A program of someone else's on the engine: <cube/engine.h> after X11's and
 // SDL's headers, whose names keep their meaning; a scene command before the
 // display does nothing; then a cube playing the clip named on the command
-// line for a few frames. Exit 0 when all of that worked.
+// line for a few frames, and once more on a display opened after the first
+// was closed. Exit 0 when all of that worked.
 #include <X11/Xlib.h>
 #include <SDL2/SDL.h>
 
 #include <cube/engine.h>
 
 #include <cstdio>
+
+namespace {
+
+// Opens a display, plays five frames of the clip on a cube and closes the
+// display again; false, having said why, when something failed.
+bool PlayOnACube(VideoStream clip) {
+    const StatusCode status = OpenDisplay(320, 240, 0, DisplaySizeable);
+    if (status != StatusOk) {
+        std::fprintf(stderr, "consumer: no display: %s %s\n", StatusTextUtf8(status), GetDisplayErrorText());
+        return false;
+    }
+    SetDisplayTitle("consumer");
+    AddCamera();
+    AddLight(LightDirectional);
+    const ObjectHandle cube = AddCubeMesh();
+    SetObjectPosition(cube, 0.0f, 0.0f, 3.0f);
+    const ObjectHandle texture = AddTexture(0, 0);
+    SetMeshTexture(cube, texture);
+    bool played = true;
+    for (int frame = 0; frame < 5 && played; ++frame) {
+        PollDisplayEvent();
+        played = ShowVideoFrame(clip, texture, frame) == 1 && *GetVideoErrorText() == '\0';
+        TurnObject(cube, 1.0f, 1.0f, 0.0f);
+        RenderFrame();
+        PresentFrame();
+    }
+    if (!played) std::fprintf(stderr, "consumer: a frame failed: %s\n", GetVideoErrorText());
+    return CloseDisplay() == 1 && played;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -25,33 +57,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "consumer: a cube without a display\n");
         return 1;
     }
-    const StatusCode status = OpenDisplay(320, 240, 0, DisplaySizeable);
-    if (status != StatusOk) {
-        std::fprintf(stderr, "consumer: no display: %s %s\n", StatusTextUtf8(status), GetDisplayErrorText());
-        return 1;
-    }
-    SetDisplayTitle("consumer");
-    AddCamera();
-    AddLight(LightDirectional);
-    const ObjectHandle cube = AddCubeMesh();
-    SetObjectPosition(cube, 0.0f, 0.0f, 3.0f);
-    const ObjectHandle texture = AddTexture(0, 0);
-    SetMeshTexture(cube, texture);
-
     VideoStream clip = OpenVideoStream(argv[1]);
     const int length = GetVideoLength(clip);
-    int failed = length > 0 ? 0 : 1;
-    if (failed) std::fprintf(stderr, "consumer: the clip does not play: %s\n", GetVideoErrorText());
-    for (int frame = 0; frame < 5 && !failed; ++frame) {
-        PollDisplayEvent();
-        failed = ShowVideoFrame(clip, texture, frame) != 1 || *GetVideoErrorText() != '\0';
-        TurnObject(cube, 1.0f, 1.0f, 0.0f);
-        RenderFrame();
-        PresentFrame();
+    if (length <= 0) {
+        std::fprintf(stderr, "consumer: the clip does not play: %s\n", GetVideoErrorText());
+        return 1;
     }
-    if (failed && length > 0) std::fprintf(stderr, "consumer: a frame failed: %s\n", GetVideoErrorText());
+    // Twice: a closed display opens again.
+    const bool played = PlayOnACube(clip) && PlayOnACube(clip);
     CloseVideoStream(clip);
-    CloseDisplay();
-    std::printf("consumer: engine %s played %d frames of %d\n", GetEngineVersion(), failed ? 0 : 5, length);
-    return failed;
+    std::printf("consumer: engine %s played %d frames of %d\n", GetEngineVersion(), played ? 10 : 0, length);
+    return played ? 0 : 1;
 }
