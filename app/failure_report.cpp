@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "platform/window.h"
+#include <cube/engine.h>
 
 namespace {
 
@@ -39,5 +39,5 @@ void ReportFailure(const std::string& message, const std::string& hint) {
     std::fprintf(stderr, "cube_demo: %s\n", message.c_str());
     if (!hint.empty()) std::fprintf(stderr, "cube_demo: %s\n", hint.c_str());
     std::fflush(stderr);
-    if (!StandardErrorIsRead()) ShowErrorMessageBox("Cube Demo", Wrapped(message).c_str());
+    if (!StandardErrorIsRead()) ShowDisplayMessage("Cube Demo", Wrapped(message).c_str());
 }

@@ -5,32 +5,31 @@
 #include "app/demo.h"
 #include "app/demo_icon.h"
 #include "app/failure_report.h"
-#include "platform/window.h"
 
 int main(int argc, char** argv) {
     if (const auto exitCode = HandleCommandLine(argc, argv)) return *exitCode;
 
     // The name of the desktop entry, so that docks and task bars tie the
     // window to "Cube Demo".
-    SetApplicationId("cube-demo");
+    SetDisplayAppId("cube-demo");
     std::string reason;
     if (!OpenDemoDisplay(&reason)) {
         ReportFailure("cannot open the display: " + reason,
                       "without a display, run it under an X server such as `xvfb-run -a cube_demo`, "
                       "or use scripts/run, which renders headless");
-        ShutdownWindows();
+        CloseDisplay();
         return 1;
     }
     const DemoIcon icon = LoadDemoIcon();
-    SetWindowIcon(EngineState.DisplayWindow, icon.width, icon.height, icon.argb.data());
+    SetDisplayIcon(icon.width, icon.height, icon.argb.data());
     Demo demo{};
     StartDemo(demo);
     while (DemoPass(demo)) {
     }
     EndDemo(demo);
     // The loop also ends when the display went away; that is a failure.
-    const std::string failure = DisplayFailureText();
+    const std::string failure = GetDisplayErrorText();
     if (!failure.empty()) ReportFailure("the display went away: " + failure);
-    ShutdownWindows();
+    CloseDisplay();
     return failure.empty() ? 0 : 1;
 }

@@ -278,15 +278,18 @@ TEST_F(DemoWindowTest, AWindowDestroyedByAnotherProgramEndsItWithTheReason) {
 }
 
 TEST_F(DemoWindowTest, RunsWithoutTheAviModule) {
-    // The program alone, without the module beside it: no video, still runs.
+    // The program and the engine library, without the module beside them:
+    // no video, still runs.
     const fs::path alone = logs / "cube_demo";
     fs::copy_file(hardening::ProgramPath("cube_demo"), alone);
+    fs::copy_file(hardening::ProgramPath("libcube-engine.so.1"), logs / "libcube-engine.so.1");
     ChildProcess demo;
     StartDemo(demo, alone.string());
     const auto window = WaitForWindow();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(test_support::SendCloseRequest(server->display(), window));
     ExpectCleanEnd(demo);
+    EXPECT_NE(Errors().find("the AVI module cannot be loaded"), std::string::npos) << Errors();
 }
 
 }  // namespace
