@@ -21,6 +21,7 @@
 #include "tools/capture/contact_sheet.h"
 #include "tools/capture/png_file.h"
 #include "tools/capture/video_file.h"
+#include "tools/capture/video_target.h"
 #include "tools/common/headless_demo.h"
 
 namespace {
@@ -194,6 +195,12 @@ int Run(const CaptureOptions& options) {
     if (!options.video.empty() && !video.Choose(options.video, &error)) return Fail(error);
     if (!options.clip.empty() && !ClipReadable(options.clip, &error)) return Fail(error);
     if (pictures && !PrepareOutputDirectory(options.out, &error)) return Fail(error);
+    // After the pictures' directory is made: the video may go into it.
+    if (!options.video.empty()) {
+        capture::VideoTarget target;
+        if (!capture::CheckVideoTarget(options.video, &target, &error)) return Fail(error);
+        video.WriteTo(target.path, target.mode);
+    }
 
     tools::PreferHeadlessDrivers();
     FixedStepClock clock(options.stepTicks);
