@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -280,6 +281,9 @@ int Run(const CaptureOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader of stdout or stderr that went away makes a write fail, not
+    // end the run halfway (its temporary video left behind).
+    std::signal(SIGPIPE, SIG_IGN);
     CaptureOptions options;
     std::string error;
     if (!capture::ParseCaptureOptions(argc, argv, &options, &error)) {
