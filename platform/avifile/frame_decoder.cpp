@@ -36,6 +36,9 @@ std::size_t RowBytes(std::int64_t width, int bits_per_pixel) {
     return std::size_t((width * bits_per_pixel / 8 + 3) & ~std::int64_t(3));
 }
 
+constexpr std::size_t kChunkHeaderBytes = 8;  // id and size, in front of a chunk's data
+constexpr std::size_t kReadWindow = 64 * 1024;
+
 bool IsUncompressed(const BITMAPINFOHEADER& format) {
     return format.biCompression == BI_RGB && (format.biBitCount == 24 || format.biBitCount == 32);
 }
@@ -103,23 +106,29 @@ FrameDecoder::FrameDecoder(std::shared_ptr<const AviContents> file, int bits_per
       width_(int(track_.format.biWidth)),
       height_(int(std::abs(std::int64_t(track_.format.biHeight)))),
       stride_(RowBytes(width_, bits_per_pixel)),
-      decode_counter_(decode_counter),
-      dib_(sizeof(BITMAPINFOHEADER) + stride_ * std::size_t(height_)) {
+      decode_counter_(decode_counter) {
     const std::size_t count = track_.chunks.size();
     key_at_or_before_.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         key_at_or_before_[i] = (track_.chunks[i].key || i == 0) ? std::int64_t(i) : key_at_or_before_[i - 1];
     state_.assign(count, ChunkState::unknown);
+}
 
+// The DIB is made with the first picture to put in it: a stream that gives
+// none costs no frame's memory. Zero-filled, so that the padding of its
+// rows, which no picture writes, reads the same every time.
+void FrameDecoder::MakeDib() {
+    if (dib_) return;
+    dib_ = std::make_unique<GuardedBuffer>(sizeof(BITMAPINFOHEADER) + stride_ * std::size_t(height_));
     BITMAPINFOHEADER header{};
     header.biSize = sizeof(BITMAPINFOHEADER);
     header.biWidth = width_;
     header.biHeight = height_;  // positive: rows bottom-up
     header.biPlanes = 1;
-    header.biBitCount = WORD(bits_per_pixel);
+    header.biBitCount = WORD(bits_per_pixel_);
     header.biCompression = BI_RGB;
     header.biSizeImage = DWORD(stride_ * std::size_t(height_));
-    std::memcpy(dib_.data(), &header, sizeof header);
+    std::memcpy(dib_->data(), &header, sizeof header);
 }
 
 FrameDecoder::~FrameDecoder() = default;
@@ -176,8 +185,7 @@ const BITMAPINFOHEADER* FrameDecoder::Frame(std::int64_t index) {
     const std::int64_t count = std::int64_t(track_.chunks.size());
     if (count == 0) return Fail(Failure::no_frames);
     if (index < 0 || index >= count) return Fail(Failure::outside);
-    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib_.data());
-    if (index == dib_frame_) return header;
+    if (index == dib_frame_) return Header();
 
     // The frame shows the latest picture at or before it. Each round decodes
     // the stretch from a key frame to the frame whose picture is wanted; a
@@ -208,6 +216,7 @@ const BITMAPINFOHEADER* FrameDecoder::Frame(std::int64_t index) {
             continue;  // the source is now the picture out, or lies further back
         }
         dib_frame_ = dib_source_ = -1;  // the pixels are about to change
+        MakeDib();
         if (!(codec_ ? ConvertPicture() : CopyUncompressed(source))) {
             if (!codec_) state_[source] = ChunkState::broken;
             return Fail(Failure::undecodable);
@@ -216,7 +225,7 @@ const BITMAPINFOHEADER* FrameDecoder::Frame(std::int64_t index) {
         break;
     }
     dib_frame_ = index;
-    return header;
+    return Header();
 }
 
 const BITMAPINFOHEADER* FrameDecoder::Fail(Failure why) {
@@ -332,16 +341,36 @@ void FrameDecoder::Seek(std::int64_t key) {
     draining_ = false;
 }
 
-// Reads a chunk's data into out (chunk.size bytes). False when the file
-// does not hold it (any more), or its header names another stream: an index
-// pointing into the wrong place.
+// Reads a chunk's 8-byte header and the first `size` bytes of its data into
+// out, with one read. False when the file does not hold them (any more), or
+// the header names another stream: an index pointing into the wrong place.
 bool FrameDecoder::ReadChunk(const VideoChunk& chunk, std::uint8_t* out, std::size_t size) {
-    if (!chunk.readable || chunk.offset < 8 || size > chunk.size) return false;
-    std::uint8_t header[4];
-    if (!file_->source->ReadAt(chunk.offset - 8, header, sizeof header)) return false;
-    const DWORD id = DWORD(header[0]) | (DWORD(header[1]) << 8) | (DWORD(header[2]) << 16) | (DWORD(header[3]) << 24);
-    if (ChunkStreamNumber(id) != track_.stream_number) return false;
-    return file_->source->ReadAt(chunk.offset, out, size);
+    if (!chunk.readable || chunk.offset < kChunkHeaderBytes || size > chunk.size) return false;
+    if (!ReadFile(chunk.offset - kChunkHeaderBytes, out, kChunkHeaderBytes + size)) return false;
+    const DWORD id = DWORD(out[0]) | (DWORD(out[1]) << 8) | (DWORD(out[2]) << 16) | (DWORD(out[3]) << 24);
+    return ChunkStreamNumber(id) == track_.stream_number;
+}
+
+// Small chunks come through a window of the file that moves on as they are
+// read: a stream of small chunks costs a read per window, not one per
+// chunk. A read the window cannot take (a large chunk, or a window that
+// would reach where a shrunken file no longer has bytes) goes to the file.
+bool FrameDecoder::ReadFile(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+    const ByteSource& source = *file_->source;
+    if (size > kReadWindow / 2) return source.ReadAt(offset, out, size);
+    if (offset < window_at_ || offset - window_at_ + size > window_.size()) {
+        window_.clear();
+        if (offset > source.size()) return false;
+        window_.resize(std::size_t(std::min<std::uint64_t>(kReadWindow, source.size() - offset)));
+        window_at_ = offset;
+        if (!source.ReadAt(offset, window_.data(), window_.size())) {
+            window_.clear();
+            return source.ReadAt(offset, out, size);
+        }
+        if (size > window_.size()) return false;
+    }
+    std::memcpy(out, window_.data() + (offset - window_at_), size);
+    return true;
 }
 
 // The largest coded picture read: eight bytes a pixel of the stream's size
@@ -372,12 +401,15 @@ bool FrameDecoder::SendNextChunk() {
         ++sent_since_seek_;
         // Into a packet of FFmpeg's own: decoders read up to
         // AV_INPUT_BUFFER_PADDING_SIZE bytes past the data and want them zero.
+        // The chunk's header is read into its front and skipped.
         av_packet_unref(packet_.get());
-        if (chunk.size > MaxCodedBytes() || av_new_packet(packet_.get(), int(chunk.size)) < 0 ||
+        if (chunk.size > MaxCodedBytes() || av_new_packet(packet_.get(), int(kChunkHeaderBytes + chunk.size)) < 0 ||
             !ReadChunk(chunk, packet_->data, chunk.size)) {
             state_[index] = ChunkState::broken;
             continue;
         }
+        packet_->data += kChunkHeaderBytes;
+        packet_->size = int(chunk.size);
         packet_->pts = packet_->dts = index;
         if (chunk.key) packet_->flags |= AV_PKT_FLAG_KEY;
         if (decode_counter_) ++*decode_counter_;
@@ -443,7 +475,7 @@ bool FrameDecoder::ConvertPicture() {
 // A breach of the DIB's guard means a buffer was sized wrong: a finding to
 // stop at in a sanitizer build, a frame not shown otherwise.
 bool FrameDecoder::GuardHolds() {
-    if (dib_.Intact()) return true;
+    if (dib_->Intact()) return true;
     std::fprintf(stderr, "avifil32: a write ran past the %d x %d, %d-bit frame buffer\n", width_, height_,
                  bits_per_pixel_);
     if (GuardedBuffer::kSanitized) std::abort();
@@ -459,11 +491,11 @@ bool FrameDecoder::CopyUncompressed(std::int64_t index) {
     const std::size_t source_stride = RowBytes(width_, track_.format.biBitCount);
     const std::size_t source_bytes_needed = source_stride * std::size_t(height_);
     if (chunk.size < source_bytes_needed) return false;
-    chunk_bytes_.resize(source_bytes_needed);
+    chunk_bytes_.resize(kChunkHeaderBytes + source_bytes_needed);
     if (!ReadChunk(chunk, chunk_bytes_.data(), source_bytes_needed)) return false;
     if (decode_counter_) ++*decode_counter_;
 
-    const std::uint8_t* source = chunk_bytes_.data();
+    const std::uint8_t* source = chunk_bytes_.data() + kChunkHeaderBytes;
     const bool bottom_up = track_.format.biHeight > 0;
     for (int row = 0; row < height_; ++row) {
         const std::uint8_t* from = source + std::size_t(bottom_up ? row : height_ - 1 - row) * source_stride;

@@ -112,11 +112,14 @@ private:
     bool SendNextChunk();
     void DropPicturelessChunks();
     bool ReadChunk(const VideoChunk& chunk, std::uint8_t* out, std::size_t size);
+    bool ReadFile(std::uint64_t offset, std::uint8_t* out, std::size_t size);
     std::uint32_t MaxCodedBytes() const;
     bool ConvertPicture();
     bool CopyUncompressed(std::int64_t index);
     bool GuardHolds();
-    std::uint8_t* Pixels() { return dib_.data() + sizeof(BITMAPINFOHEADER); }
+    void MakeDib();
+    const BITMAPINFOHEADER* Header() const { return reinterpret_cast<const BITMAPINFOHEADER*>(dib_->data()); }
+    std::uint8_t* Pixels() { return dib_->data() + sizeof(BITMAPINFOHEADER); }
 
     std::shared_ptr<const AviContents> file_;
     const VideoTrack& track_;
@@ -151,8 +154,10 @@ private:
     bool start_gives_no_picture_ = false;  // decoding from chunk 0 spent a request's allowance
     Failure failure_ = Failure::none;
 
-    std::vector<std::uint8_t> chunk_bytes_;  // an uncompressed frame as read
-    GuardedBuffer dib_;              // header, then pixel rows
+    std::vector<std::uint8_t> chunk_bytes_;  // an uncompressed frame as read, behind its chunk header
+    std::vector<std::uint8_t> window_;       // file bytes from window_at_ on, for small chunks
+    std::uint64_t window_at_ = 0;
+    std::unique_ptr<GuardedBuffer> dib_;  // header, then pixel rows; made with the first picture
     std::int64_t dib_frame_ = -1;    // frame asked for last
     std::int64_t dib_source_ = -1;   // frame whose picture the pixels hold
 };
