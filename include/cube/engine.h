@@ -597,6 +597,38 @@ CUBE_API const char* GetVideoErrorText();
 
 /// @}
 
+/// @name Files the program must not leave behind
+/// @{
+
+/**
+ * Has the engine remove a file the program has just made if the process
+ * ends abruptly: by a signal that ends a process (the engine ends the
+ * program itself at a second SIGINT, SIGTERM, SIGHUP or SIGQUIT), a fault,
+ * or a display lost while OpenDisplay runs, after which the engine ends the
+ * process at once. The file is removed only while its name still leads to
+ * the very file given (same device and inode). Block signals
+ * (pthread_sigmask) from making the file until this returns, so that none
+ * comes in between. Needs no display.
+ *
+ * @param path the file's name; a relative name counts from the working
+ *             directory the process has when it ends
+ * @param fd   an open descriptor of that file
+ * @return 1 when the file is guarded; 0 when fd is not open, the name is
+ *         empty or too long, or four files are guarded already.
+ */
+CUBE_API int AddCleanupFile(const char* path, int fd);
+
+/**
+ * The file is no longer removed at an abrupt end: the program removed it
+ * itself, or keeps it.
+ *
+ * @param path the name given to AddCleanupFile
+ * @return 1 for a name, 0 for null.
+ */
+CUBE_API int DropCleanupFile(const char* path);
+
+/// @}
+
 /**
  * The engine library's version, "MAJOR.MINOR.PATCH": the library the
  * program runs with, which may be newer than the one it was built with.

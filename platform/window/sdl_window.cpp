@@ -17,6 +17,7 @@
 
 #include "platform/system/cp1252.h"
 #include "platform/window.h"
+#include "platform/window/display_lost.h"
 #include "platform/window/end_signals.h"
 #include "platform/window/wayland_display.h"
 #include "platform/window/x11_display.h"
@@ -238,6 +239,8 @@ bool EnsureVideo() {
     if (lib.videoUp) return true;
     CatchEndSignals();
     if (!KeepSdlFromAnUnusableCompositor()) return false;
+    BeginStartUp();  // until the first poll: display_lost.h
+    x11::CatchConnectionLoss();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         lib.error = std::string("cannot open a display (") + SDL_GetError() + ")" + DisplayLookedFor();
         return false;
@@ -294,6 +297,7 @@ HWND OpenWindow(int width, int height, DWORD style, bool centred, int x, int y, 
     }
     if (auto x11 = platform::window::X11WindowOf(sdl)) {
         x11::WatchConnection(x11->display);
+        x11::IgnorePointerMotion(x11->display, x11->window);
         x11::SetLegacyTitle(x11->display, x11->window, utf8);
     }
     platform::window::wayland::WatchConnection(platform::window::WaylandDisplayOf(sdl));
@@ -375,6 +379,7 @@ bool GetScreenSize(int* width, int* height) {
 }
 
 int PollWindowEvent() {
+    platform::window::EndStartUp();
     auto& lib = Lib();
     if (!lib.pending.empty()) {
         const int event = lib.pending.front();

@@ -141,8 +141,8 @@ TEST(SharedLibrary, ExportsThePublicCommandsOnly) {
     }
     std::sort(commands.begin(), commands.end());
     const std::vector<std::string> expected{
-        "AddCamera", "AddCubeMesh", "AddFont", "AddLight", "AddTexture", "AddTextureFromFile", "CheckDisplay",
-        "CloseDisplay", "CloseVideoStream", "GetDisplayErrorText", "GetEngineVersion", "GetFramesPerSecond",
+        "AddCamera", "AddCleanupFile", "AddCubeMesh", "AddFont", "AddLight", "AddTexture", "AddTextureFromFile", "CheckDisplay",
+        "CloseDisplay", "CloseVideoStream", "DropCleanupFile", "GetDisplayErrorText", "GetEngineVersion", "GetFramesPerSecond",
         "GetTextureErrorText", "GetVideoErrorText", "GetVideoLength", "IsKeyDown", "OpenDisplay", "OpenVideoStream",
         "PollDisplayEvent", "PresentFrame", "QueueText", "QueueText", "RemoveObject", "RenderFrame",
         "SetCameraFieldOfView", "SetCameraLookAt", "SetCameraPosition", "SetClearColor", "SetDisplayAppId",

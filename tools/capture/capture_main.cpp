@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "tools/capture/contact_sheet.h"
 #include "tools/capture/png_file.h"
 #include "tools/capture/video_file.h"
+#include "tools/capture/video_target.h"
 #include "tools/common/headless_demo.h"
 
 namespace {
@@ -123,8 +125,6 @@ int Fail(const std::string& message) {
     return kExitFailed;
 }
 
-std::string SystemError() { return std::strerror(errno); }
-
 // Makes the directory when missing and proves that a file can be made in it.
 bool PrepareOutputDirectory(const std::string& dir, std::string* error) {
     std::error_code code;
@@ -137,14 +137,11 @@ bool PrepareOutputDirectory(const std::string& dir, std::string* error) {
         *error = "the output path '" + dir + "' is not a directory";
         return false;
     }
-    std::string probe = dir + "/.cube_capture-XXXXXX";
-    const int fd = mkstemp(probe.data());
-    if (fd < 0) {
-        *error = "cannot write into the output directory '" + dir + "': " + SystemError();
+    std::string why;
+    if (!capture::CanMakeFileIn(dir, &why)) {
+        *error = "cannot write into the output directory '" + dir + "': " + why;
         return false;
     }
-    close(fd);
-    unlink(probe.c_str());
     return true;
 }
 
@@ -194,6 +191,12 @@ int Run(const CaptureOptions& options) {
     if (!options.video.empty() && !video.Choose(options.video, &error)) return Fail(error);
     if (!options.clip.empty() && !ClipReadable(options.clip, &error)) return Fail(error);
     if (pictures && !PrepareOutputDirectory(options.out, &error)) return Fail(error);
+    // After the pictures' directory is made: the video may go into it.
+    if (!options.video.empty()) {
+        capture::VideoTarget target;
+        if (!capture::CheckVideoTarget(options.video, &target, &error)) return Fail(error);
+        video.WriteTo(target.path, target.mode);
+    }
 
     tools::PreferHeadlessDrivers();
     FixedStepClock clock(options.stepTicks);
@@ -273,6 +276,9 @@ int Run(const CaptureOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader of stdout or stderr that went away makes a write fail, not
+    // end the run halfway (its temporary video left behind).
+    std::signal(SIGPIPE, SIG_IGN);
     CaptureOptions options;
     std::string error;
     if (!capture::ParseCaptureOptions(argc, argv, &options, &error)) {
