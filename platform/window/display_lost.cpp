@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,9 @@
 namespace platform::window {
 namespace {
 
-volatile sig_atomic_t startingUp = 0;
+// Read by the crash handler and by the Wayland connection's watcher thread
+// (lock-free, so safe in a signal handler).
+std::atomic<int> startingUp{0};
 struct sigaction previousSegv, previousBus;
 
 // Where the local X server named by DISPLAY takes connections (Linux: an
@@ -28,6 +31,25 @@ struct ServerSockets {
     char lost[128] = {};
 };
 ServerSockets server;
+
+// The Wayland compositor the window library found usable as start-up began:
+// its socket file, and what to say when it is gone.
+struct CompositorSocket {
+    sockaddr_un address{};
+    socklen_t length = 0;  // 0: none to try
+    char lost[160] = {};
+};
+CompositorSocket compositor;
+
+void PrepareCompositorSocket(const char* path, const char* name) {
+    compositor = {};
+    if (path == nullptr || std::strlen(path) >= sizeof compositor.address.sun_path) return;
+    compositor.address.sun_family = AF_UNIX;
+    std::strcpy(compositor.address.sun_path, path);
+    compositor.length = socklen_t(offsetof(sockaddr_un, sun_path) + std::strlen(path) + 1);
+    std::snprintf(compositor.lost, sizeof compositor.lost, "the connection to the Wayland compositor \"%s\" broke",
+                  name);
+}
 
 void PrepareServerSockets() {
     server = {};
@@ -55,10 +77,15 @@ bool Refuses(const sockaddr_un& address, socklen_t length) {
     return refused;
 }
 
-// The local X server takes no connection on either of its sockets.
-bool ServerGone() {
-    return server.fileLength != 0 && Refuses(server.abstract, server.abstractLength) &&
-           Refuses(server.file, server.fileLength);
+// What is gone of the displays the program may be starting up on: the
+// local X server (it takes no connection on either of its sockets) or the
+// compositor (its socket refuses); null when both are there.
+const char* DisplayGone() {
+    if (server.fileLength != 0 && Refuses(server.abstract, server.abstractLength) &&
+        Refuses(server.file, server.fileLength))
+        return server.lost;
+    if (compositor.length != 0 && Refuses(compositor.address, compositor.length)) return compositor.lost;
+    return nullptr;
 }
 
 void Write(const char* text) {
@@ -76,7 +103,9 @@ void Write(const char* text) {
 // before, once the handler that was there is back and the fault repeats.
 void OnCrash(int signal) {
     const int saved = errno;
-    if (startingUp && ServerGone()) EndForLostDisplay(server.lost);
+    if (startingUp) {
+        if (const char* lost = DisplayGone()) EndForLostDisplay(lost);
+    }
     RemoveLeftoverFiles();
     sigaction(signal, signal == SIGSEGV ? &previousSegv : &previousBus, nullptr);
     errno = saved;
@@ -93,9 +122,10 @@ void EndForLostDisplay(const char* why) {
     _exit(1);
 }
 
-void BeginStartUp() {
+void BeginStartUp(const char* compositorSocket, const char* compositorName) {
     if (startingUp) return;
     PrepareServerSockets();
+    PrepareCompositorSocket(compositorSocket, compositorName);
     struct sigaction guard {};
     guard.sa_handler = OnCrash;
     sigemptyset(&guard.sa_mask);

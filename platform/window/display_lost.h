@@ -11,8 +11,10 @@
 // The X11 side calls EndForLostDisplay from its connection-loss handler;
 // any other display connection (a Wayland compositor's) does the same from
 // its own, while StartingUp(). During start-up a crash (SIGSEGV, SIGBUS)
-// while the X server named by DISPLAY no longer takes connections is taken
-// for the loss it is; any other crash stays a crash.
+// while the X server named by DISPLAY, or the Wayland compositor found
+// usable as start-up began, no longer takes connections is taken for the
+// loss it is (SDL's Wayland start-up crashes on a compositor that went away
+// half-way); any other crash stays a crash.
 #pragma once
 
 namespace platform::window {
@@ -24,8 +26,9 @@ namespace platform::window {
 [[noreturn]] void EndForLostDisplay(const char* why);
 
 // Marks the start of start-up (idempotent until EndStartUp) and guards it
-// against a crash caused by a lost X server.
-void BeginStartUp();
+// against a crash caused by a lost X server, or by a lost compositor when
+// the socket of one that answered is given (its name is for the message).
+void BeginStartUp(const char* compositorSocket = nullptr, const char* compositorName = nullptr);
 // The program polls for events: start-up is over, the guard goes.
 void EndStartUp();
 bool StartingUp();

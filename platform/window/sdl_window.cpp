@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system/cp1252.h"
@@ -239,13 +240,18 @@ bool EnsureVideo() {
     if (lib.videoUp) return true;
     CatchEndSignals();
     if (!KeepSdlFromAnUnusableCompositor()) return false;
-    BeginStartUp();  // until the first poll: display_lost.h
+    // Until the first poll (display_lost.h); a compositor that answered is
+    // guarded too.
+    const bool compositor = lib.wayland.found && lib.wayland.problem.empty();
+    const std::string compositorName = wayland::DisplayName();
+    BeginStartUp(compositor ? lib.wayland.socket.c_str() : nullptr, compositorName.c_str());
     x11::CatchConnectionLoss();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         lib.error = std::string("cannot open a display (") + SDL_GetError() + ")" + DisplayLookedFor();
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::string_view(driver) == "wayland") wayland::WatchStartUp(lib.wayland.socket);
     if (ShowsNothing(driver) && !DriverNamedByUser()) {
         lib.error = std::string("no display to show a window on (SDL found only its ") + driver +
                     " driver, which shows nothing)" + DisplayLookedFor();

@@ -1,12 +1,21 @@
 #include "platform/window/wayland_display.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <wayland-client.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
+
+#include "platform/window/display_lost.h"
 
 namespace platform::window::wayland {
 namespace {
@@ -39,10 +48,54 @@ std::string Missing(const Globals& globals) {
     return missing;
 }
 
+// While the program starts up, SDL waits for the compositor in loops that
+// ignore a broken connection: showing a window waits for its first
+// configure event and spins for ever once the compositor is gone. This
+// thread watches the connection's socket until start-up ends and ends the
+// process for a lost display, as the X side's connection-loss handler does.
+// It only polls for a hang-up; reading stays SDL's.
+void WatchForHangUp(std::stop_token stop, int fd) {
+    while (!stop.stop_requested() && StartingUp()) {
+        pollfd socket{fd, 0, 0};  // no events asked: a hang-up or an error wakes it
+        if (poll(&socket, 1, 50) <= 0) continue;
+        if (socket.revents & POLLNVAL) return;  // SDL closed the connection itself
+        if (socket.revents & (POLLHUP | POLLERR)) {
+            const std::string why =
+                "the connection to the Wayland compositor \"" + DisplayName() + "\" broke (the compositor hung up)";
+            EndForLostDisplay(why.c_str());
+        }
+    }
+}
+
 struct Watch {
     wl_display* display = nullptr;
     std::string failure;
+    std::jthread startUp;  // stopped and joined when the program ends
 };
+
+// The descriptor of a connection to the socket at path, or -1: SDL gives no
+// way to its connection before it has a window, and a connected Unix
+// socket names the listening socket as its peer.
+int ConnectionTo(const std::string& path) {
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr) return -1;
+    int found = -1;
+    while (const dirent* entry = readdir(fds)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == dirfd(fds)) continue;
+        sockaddr_un peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(int(fd), reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sun_family != AF_UNIX)
+            continue;
+        if (length > offsetof(sockaddr_un, sun_path) && path == peer.sun_path) {
+            found = int(fd);
+            break;
+        }
+    }
+    closedir(fds);
+    return found;
+}
 
 Watch& TheWatch() {
     static Watch watch;
@@ -81,6 +134,7 @@ CompositorCheck CheckCompositor() {
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) return check;
     check.found = true;
+    check.socket = path;
     Globals globals;
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &kRegistryListener, &globals);
@@ -95,7 +149,17 @@ CompositorCheck CheckCompositor() {
 }
 
 void WatchConnection(wl_display* display) {
-    if (display != nullptr) TheWatch().display = display;
+    if (display == nullptr) return;
+    Watch& watch = TheWatch();
+    watch.display = display;
+    if (StartingUp() && !watch.startUp.joinable())
+        watch.startUp = std::jthread(WatchForHangUp, wl_display_get_fd(display));
+}
+
+void WatchStartUp(const std::string& socket) {
+    Watch& watch = TheWatch();
+    if (!StartingUp() || watch.startUp.joinable() || socket.empty()) return;
+    if (const int fd = ConnectionTo(socket); fd >= 0) watch.startUp = std::jthread(WatchForHangUp, fd);
 }
 
 const std::string& Failure() {

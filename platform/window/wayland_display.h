@@ -7,7 +7,9 @@
 // - The connection. When the compositor goes away, SDL only queues a quit,
 //   as if the user had closed the window. WatchConnection keeps SDL's
 //   connection in view; Failure() says, once libwayland has seen it break,
-//   what happened, for a person.
+//   what happened, for a person. While the program starts up (display_lost.h)
+//   SDL can wait on a dead connection for ever; a thread then watches the
+//   socket and ends the process for the lost display.
 //
 // What it does NOT do: talk to SDL (the caller hands in SDL's connection),
 // or read input of any kind.
@@ -23,6 +25,7 @@ struct CompositorCheck {
     bool found = false;   // a compositor answered where SDL would look
     std::string problem;  // empty when SDL can use it; else why not, for a person
                           // ("offers no seat ..."), to follow the compositor's name
+    std::string socket;   // the socket file it answered on, when found
 };
 
 // Connects where SDL would (WAYLAND_DISPLAY, else wayland-0, in
@@ -34,8 +37,13 @@ CompositorCheck CheckCompositor();
 // The compositor's name as libwayland resolves it, for messages.
 std::string DisplayName();
 
-// Watches SDL's connection from now on. Safe to call more than once.
+// Watches SDL's connection from now on (during start-up, with a thread of
+// its own). Safe to call more than once.
 void WatchConnection(wl_display* display);
+// Once SDL's Wayland video has started, before it has a window: watches its
+// connection to the compositor's socket (CompositorCheck::socket) for a
+// hang-up until start-up ends. Nothing when no such connection is found.
+void WatchStartUp(const std::string& socket);
 // Empty while the watched connection works; otherwise what went wrong.
 const std::string& Failure();
 

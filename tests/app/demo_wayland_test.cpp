@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,18 +116,36 @@ TEST_F(DemoOnWayland, ItsFramedWindowTakesTheFocusAndEscapeEndsIt) {
     EXPECT_TRUE(hardening::Entries(work.path()).empty());
 }
 
+// The compositor dies while the demo starts up (SDL connects, makes its
+// window and waits for the compositor to place it; the GL context; the
+// clip) and once its window has the focus. SDL's waits in start-up ignore a
+// dead connection and its Wayland start-up crashes on one that died
+// half-way: whatever it was doing, the demo ends with 1 and the reason (or,
+// when the compositor went before the demo reached it, that it cannot open
+// the display), never by a crash, never hanging, and leaves no clip file.
 TEST_F(DemoOnWayland, ACompositorThatGoesAwayEndsItWithTheReason) {
-    Weston weston(server.get());
-    ASSERT_TRUE(weston.running()) << weston.error();
-    ChildProcess demo;
-    StartDemo(weston, demo);
-    ASSERT_FALSE(WaitForFocusedWindow(weston, demo).empty());
-    ASSERT_TRUE(weston.Kill());
-    const auto outcome = demo.Wait(5s);
-    EXPECT_TRUE(outcome.exited) << "signal " << outcome.signal << (outcome.timedOut ? ", still running after 5 s" : "");
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_TRUE(Has(Errors(), "cube_demo: the display went away: the connection to the Wayland compositor")) << Errors();
-    EXPECT_TRUE(hardening::Entries(work.path()).empty());
+    const std::optional<std::chrono::milliseconds> moments[] = {0ms, 40ms, 80ms, 150ms, 300ms, std::nullopt};
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment ? std::to_string(moment->count()) + " ms after the start" : "once its window has the focus");
+        Weston weston(server.get());
+        ASSERT_TRUE(weston.running()) << weston.error();
+        ChildProcess demo;
+        std::filesystem::remove(logs / "stderr");
+        StartDemo(weston, demo);
+        if (moment)
+            std::this_thread::sleep_for(*moment);
+        else
+            ASSERT_FALSE(WaitForFocusedWindow(weston, demo).empty());
+        ASSERT_TRUE(weston.Kill());
+        const auto outcome = demo.Wait(10s);
+        EXPECT_TRUE(outcome.exited) << "signal " << outcome.signal
+                                    << (outcome.timedOut ? ", still running after 10 s" : "");
+        EXPECT_EQ(outcome.exitCode, 1) << Errors();
+        EXPECT_TRUE(Has(Errors(), "cube_demo: the display went away: the connection to the Wayland compositor") ||
+                    (moment && Has(Errors(), "cube_demo: cannot open the display")))
+            << Errors();
+        EXPECT_TRUE(hardening::Entries(work.path()).empty());
+    }
 }
 
 // SDL's Wayland start-up crashes on a compositor without a seat; the demo
