@@ -32,7 +32,7 @@ std::optional<TexturePool::Entry> TexturePool::Take(const Key& key, std::uint64_
             chosen = entry;
             break;
         }
-        chosen = entry;  // the latest so far
+        if (chosen == entries_.end()) chosen = entry;  // the oldest so far
     }
     if (chosen == entries_.end()) return std::nullopt;
     Entry taken = std::move(*chosen);

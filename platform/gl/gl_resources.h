@@ -22,7 +22,7 @@
 // which version of level 0 they hold: a released texture leaves its GL
 // texture to the device's pool, and the next texture of its size and format
 // takes the one that holds its own contents (nothing uploaded) or else the
-// one given up last. Contents are told equal by these versions alone, never
+// one given up first. Contents are told equal by these versions alone, never
 // by comparing pixels, so nothing frame-sized is kept for a comparison.
 #pragma once
 
@@ -72,7 +72,10 @@ public:
     explicit TexturePool(GlStateCache& cache) : cache_(cache) {}
     void Put(Entry entry);
     // The entry of that key that holds version (when version is not 0), else
-    // the one of that key given up last; nothing when there is none.
+    // the one of that key given up first: the one written next should be
+    // the one the rasteriser has long finished reading (a texture released
+    // now may still be read by the frame before, which a write would have
+    // to wait for). Nothing when there is none.
     std::optional<Entry> Take(const Key& key, std::uint64_t version);
     // contextAlive: delete the names; otherwise just forget them.
     void Drop(bool contextAlive);
