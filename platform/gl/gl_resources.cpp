@@ -102,8 +102,8 @@ HRESULT GlTexture::Create(std::shared_ptr<DeviceShared> shared, UINT width, UINT
 
 HRESULT GlTexture::CreateSharing(GlTexture& source, IDirect3DTexture9** texture) {
     if (!texture) return D3DERR_INVALIDCALL;
-    for (UINT level = 0; level < source.levels_; ++level)
-        if (source.locked_[level] && !(source.lockFlags_[level] & D3DLOCK_READONLY)) return D3DERR_INVALIDCALL;
+    for (const Level& level : source.levelState_)
+        if (level.locked && !(level.lockFlags & D3DLOCK_READONLY)) return D3DERR_INVALIDCALL;
     GlTexture* made = nullptr;
     try {
         made = new GlTexture(source.shared_, source.width_, source.height_, source.levels_, source.usage_,
@@ -111,7 +111,8 @@ HRESULT GlTexture::CreateSharing(GlTexture& source, IDirect3DTexture9** texture)
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    made->pixels_ = source.pixels_;
+    for (UINT level = 0; level < source.levels_; ++level)
+        made->levelState_[level].pixels = source.levelState_[level].pixels;
     made->callerFillsMips_ = source.callerFillsMips_;
     ++made->shared_->counters.textureShares;
     *texture = made;
@@ -128,10 +129,7 @@ GlTexture::GlTexture(std::shared_ptr<DeviceShared> shared, UINT width, UINT heig
       format_(format),
       pool_(pool),
       bytesPerPixel_(format == D3DFMT_A8 ? 1u : 4u),
-      pixels_(levels),
-      locked_(levels, false),
-      lockFlags_(levels, 0),
-      stale_(levels, true) {
+      levelState_(levels) {
     shared_->Register(this);
 }
 
@@ -140,14 +138,15 @@ GlTexture::~GlTexture() {
     // format, with the version of level 0 it holds. A level 0 released while
     // locked for writing may have been drawn half written: not known.
     if (name_ && shared_->BeginGpuWork()) {
-        const bool writing = locked_[0] && !(lockFlags_[0] & D3DLOCK_READONLY);
+        const bool writing = levelState_[0].locked && !(levelState_[0].lockFlags & D3DLOCK_READONLY);
         shared_->texturePool.Put({PoolKey(), std::move(name_), writing ? 0 : heldVersion_});
     } else {
         DestroyGpuObjects(false);
     }
     // Pixels no other texture shares serve the next lock that overwrites them.
-    for (std::shared_ptr<LevelPixels>& level : pixels_)
-        if (level && level.use_count() == 1) shared_->spareMemory.Put(std::move(level->bytes), level->size);
+    for (Level& level : levelState_)
+        if (level.pixels && level.pixels.use_count() == 1)
+            shared_->spareMemory.Put(std::move(level.pixels->bytes), level.pixels->size);
     shared_->Unregister(this);
 }
 
@@ -169,7 +168,7 @@ std::unique_ptr<std::uint8_t[]> GlTexture::NewBlock(UINT level, bool cleared) {
 }
 
 void GlTexture::PreparePixels(UINT level, DWORD lockFlags) {
-    std::shared_ptr<LevelPixels>& pixels = pixels_[level];
+    std::shared_ptr<LevelPixels>& pixels = levelState_[level].pixels;
     const bool writes = !(lockFlags & D3DLOCK_READONLY);
     const bool overwritten = (lockFlags & D3DLOCK_DISCARD) != 0;
     if (pixels && (!writes || pixels.use_count() == 1)) return;
@@ -182,7 +181,7 @@ void GlTexture::PreparePixels(UINT level, DWORD lockFlags) {
 }
 
 HRESULT GlTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-    if (!locked || level >= levels_ || locked_[level]) return D3DERR_INVALIDCALL;
+    if (!locked || level >= levels_ || levelState_[level].locked) return D3DERR_INVALIDCALL;
     LONG left = 0, top = 0;
     if (rect) {
         bool inside = rect->left >= 0 && rect->top >= 0 && rect->left < rect->right && rect->top < rect->bottom &&
@@ -197,36 +196,38 @@ HRESULT GlTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    locked_[level] = true;
-    lockFlags_[level] = flags;
+    Level& state = levelState_[level];
+    state.locked = true;
+    state.lockFlags = flags;
     // Whatever is drawn while the lock lasts is of contents no other has.
-    if (!(flags & D3DLOCK_READONLY)) pixels_[level]->version = shared_->nextVersion++;
+    if (!(flags & D3DLOCK_READONLY)) state.pixels->version = shared_->nextVersion++;
     locked->Pitch = static_cast<INT>(Pitch(level));
-    locked->pBits = pixels_[level]->bytes.get() + static_cast<std::size_t>(top) * Pitch(level) +
+    locked->pBits = state.pixels->bytes.get() + static_cast<std::size_t>(top) * Pitch(level) +
                     static_cast<std::size_t>(left) * bytesPerPixel_;
     return S_OK;
 }
 
 HRESULT GlTexture::UnlockRect(UINT level) {
-    if (level >= levels_ || !locked_[level]) return D3DERR_INVALIDCALL;
-    locked_[level] = false;
-    if (lockFlags_[level] & D3DLOCK_READONLY) return S_OK;
+    if (level >= levels_ || !levelState_[level].locked) return D3DERR_INVALIDCALL;
+    Level& state = levelState_[level];
+    state.locked = false;
+    if (state.lockFlags & D3DLOCK_READONLY) return S_OK;
     if (level > 0) callerFillsMips_ = true;
-    pixels_[level]->version = shared_->nextVersion++;
-    stale_[level] = true;  // uploaded when a draw reads it
+    state.pixels->version = shared_->nextVersion++;
+    state.stale = true;  // uploaded when a draw reads it
     return S_OK;
 }
 
 std::uint64_t GlTexture::LevelZeroVersion() const {
-    return levels_ == 1 && pixels_[0] ? pixels_[0]->version : 0;
+    return levels_ == 1 && levelState_[0].pixels ? levelState_[0].pixels->version : 0;
 }
 
 GLuint GlTexture::Prepare() {
     if (!name_) TakeGlTexture();
     bool levelZeroSent = false;
     for (UINT level = 0; level < levels_; ++level) {
-        if (!stale_[level]) continue;
-        stale_[level] = false;
+        if (!levelState_[level].stale) continue;
+        levelState_[level].stale = false;
         if (level == 0 && heldVersion_ != 0 && heldVersion_ == LevelZeroVersion()) continue;
         UploadLevel(level);
         levelZeroSent = levelZeroSent || level == 0;
@@ -277,13 +278,13 @@ void GlTexture::TakeGlTexture() {
 void GlTexture::CreateGpuObjects() {
     // The GL texture is taken at the first draw, when the pool may hold one
     // with these very contents.
-    std::fill(stale_.begin(), stale_.end(), true);
+    for (Level& level : levelState_) level.stale = true;
     heldVersion_ = 0;
 }
 
 void GlTexture::DestroyGpuObjects(bool contextAlive) {
     heldVersion_ = 0;
-    std::fill(stale_.begin(), stale_.end(), true);
+    for (Level& level : levelState_) level.stale = true;
     if (!name_) return;
     if (contextAlive) {
         shared_->cache.ForgetTexture(name_.Get());
@@ -296,7 +297,8 @@ void GlTexture::DestroyGpuObjects(bool contextAlive) {
 void GlTexture::UploadLevel(UINT level) {
     // A level nobody has locked yet reads as zeros, and from now on the CPU
     // copy holds them.
-    if (!pixels_[level]) PreparePixels(level, 0);
+    if (!levelState_[level].pixels) PreparePixels(level, 0);
+    const LevelPixels& pixels = *levelState_[level].pixels;
     shared_->cache.BindTexture(name_.Get());
     // D3D rows run top to bottom and so do GL's texture rows from t = 0: the
     // first row in memory is v = 0 in both, no flip needed. Rows are packed
@@ -304,10 +306,10 @@ void GlTexture::UploadLevel(UINT level) {
     // 1 from the start (Pipeline::Build): nothing is set or read back here.
     GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(LevelWidth(level)),
                             static_cast<GLsizei>(LevelHeight(level)), format_ == D3DFMT_A8 ? GL_RED : GL_BGRA,
-                            GL_UNSIGNED_BYTE, pixels_[level]->bytes.get()));
+                            GL_UNSIGNED_BYTE, pixels.bytes.get()));
     if (level == 0) heldVersion_ = LevelZeroVersion();
     ++shared_->counters.textureUploads;
-    shared_->counters.textureUploadBytes += pixels_[level]->size;
+    shared_->counters.textureUploadBytes += pixels.size;
 }
 
 // ----------------------------------------------------------------- buffers

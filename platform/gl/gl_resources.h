@@ -184,12 +184,15 @@ private:
     D3DFORMAT format_;
     D3DPOOL pool_;
     UINT bytesPerPixel_;
-    // Null until a level is first locked or drawn (it then reads as zeros).
-    std::vector<std::shared_ptr<LevelPixels>> pixels_;
-    std::vector<bool> locked_;
-    std::vector<DWORD> lockFlags_;
-    // Levels whose GL copy is behind the CPU copy.
-    std::vector<bool> stale_;
+    struct Level {
+        // Null until the level is first locked or drawn (it then reads as zeros).
+        std::shared_ptr<LevelPixels> pixels;
+        DWORD lockFlags = 0;
+        bool locked = false;
+        // The GL copy is behind the CPU copy.
+        bool stale = true;
+    };
+    std::vector<Level> levelState_;
     // The version of level 0 that name_ holds; 0 when not known.
     std::uint64_t heldVersion_ = 0;
     // Set once the caller writes a smaller level itself: from then on the
