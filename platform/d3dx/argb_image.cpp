@@ -185,10 +185,13 @@ void DibPixels::WriteTo(BYTE* rows, INT pitch) const {
 
 bool DibPixels::Matches(const BYTE* rows, INT pitch) const {
     // Converted a slice at a time into a buffer that stays in the cache, and
-    // compared; the first difference ends it.
-    constexpr UINT kSlice = 1024;
+    // compared; the first difference ends it. Every 16th row first: the
+    // next frame of a video often keeps its first rows (a still background)
+    // and changes further down, and this finds that at a sixteenth of the
+    // cost; the rows between follow only where those all match.
+    constexpr UINT kSlice = 1024, kSpread = 16;
     std::uint32_t converted[kSlice];
-    for (UINT y = 0; y < layout_.height; ++y) {
+    auto rowMatches = [&](UINT y) {
         const BYTE* from = Row(y);
         const BYTE* held = rows + std::ptrdiff_t{pitch} * y;
         for (UINT x = 0; x < layout_.width; x += kSlice) {
@@ -196,7 +199,12 @@ bool DibPixels::Matches(const BYTE* rows, INT pitch) const {
             ConvertRow(from, converted, x, count);
             if (std::memcmp(converted, held + std::size_t{x} * 4, std::size_t{count} * 4) != 0) return false;
         }
-    }
+        return true;
+    };
+    for (UINT y = kSpread / 2; y < layout_.height; y += kSpread)
+        if (!rowMatches(y)) return false;
+    for (UINT y = 0; y < layout_.height; ++y)
+        if (y % kSpread != kSpread / 2 && !rowMatches(y)) return false;
     return true;
 }
 
