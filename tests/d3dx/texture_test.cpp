@@ -149,22 +149,32 @@ TEST_F(D3dxTexture, LoadsEveryPixelOfTwentyFourAndThirtyTwoBitDibsInBothRowOrder
 // the bound one on a device that cannot share (this one), with no new
 // picture made of the DIB; any other DIB is read as usual.
 TEST_F(D3dxTexture, ADibShownAlreadyIsCopiedFromTheBoundTexture) {
-    const std::vector<BYTE> first = MakeDib(5, 3, 24, false, Gradient);
-    const std::vector<BYTE> other = MakeDib(5, 3, 24, false, [](int x, int y) { return Gradient(y, x); });
+    // 20 rows: more than the loader compares first (every 16th).
+    const std::vector<BYTE> first = MakeDib(5, 20, 24, false, Gradient);
     ASSERT_EQ(S_OK, LoadFrame(first));
     IDirect3DTexture9* shown = std::exchange(texture, nullptr);
     ASSERT_EQ(S_OK, device->SetTexture(0, shown));
     log->Clear();
     ASSERT_EQ(S_OK, LoadFrame(first));
     EXPECT_NE(texture, shown);
-    EXPECT_EQ((std::vector<std::string>{"CreateTexture(5, 3, 1, 0, 22, 1) -> tex#2"}), Calls());
+    EXPECT_EQ((std::vector<std::string>{"CreateTexture(5, 20, 1, 0, 22, 1) -> tex#2"}), Calls());
     EXPECT_EQ(Pixels(shown), Pixels(texture));
     texture->Release();
     texture = nullptr;
-    ASSERT_EQ(S_OK, LoadFrame(other));
-    const std::vector<std::uint32_t> pixels = Pixels(texture);
-    EXPECT_NE(Pixels(shown), pixels);
-    EXPECT_EQ(0xFF000000u | Gradient(1, 0), pixels[1 * 5 + 0]);
+    // Other pictures are read: all other, or other in one pixel of a row
+    // between the ones compared first, at either end of a row.
+    for (const auto& [x, y] : {std::pair{-1, -1}, std::pair{0, 3}, std::pair{4, 17}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        const std::vector<BYTE> other = MakeDib(5, 20, 24, false, [x = x, y = y](int px, int py) {
+            return x < 0 ? Gradient(py, px) : Gradient(px, py) ^ (px == x && py == y ? 0x010000u : 0u);
+        });
+        ASSERT_EQ(S_OK, LoadFrame(other));
+        const std::vector<std::uint32_t> pixels = Pixels(texture);
+        EXPECT_NE(Pixels(shown), pixels);
+        if (x >= 0) EXPECT_EQ(0xFF000000u | (Gradient(x, y) ^ 0x010000u), pixels[y * 5 + x]);
+        texture->Release();
+        texture = nullptr;
+    }
     ASSERT_EQ(S_OK, device->SetTexture(0, nullptr));
     shown->Release();
 }
