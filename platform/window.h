@@ -13,9 +13,7 @@
 // when one frames it) is limited to the screen and the window centred on it;
 // otherwise it is placed at (x, y). Returns null when no window can be opened
 // (no display, or only a driver of SDL's that shows nothing and that the user
-// did not ask for in SDL_VIDEODRIVER); WindowErrorText() then says why. On
-// X11 a window whose GL cannot come from EGL, where that was asked for
-// (SDL_VIDEO_X11_FORCE_EGL), is made with GLX instead.
+// did not ask for in SDL_VIDEODRIVER); WindowErrorText() then says why.
 HWND OpenWindow(int width, int height, DWORD style, bool centred, int x, int y, LPCSTR title);
 // Keeps the window above all others at (x, y) with the given client size.
 void SetWindowTopmost(HWND window, int x, int y, int width, int height);

@@ -3,11 +3,11 @@
 // What it does: platform::CreateGlDirect3D (platform/seams.h) returns a
 // Direct3D object whose devices draw with OpenGL 3.3 core through an SDL GL
 // context made on the device window (robust, reporting GPU resets, where the
-// driver offers that; on X11 through EGL, which gives the window the 16-bit
-// depth buffer asked for where GLX would give the largest it has). The back
-// buffer has the presentation size, 8-bit colour and, when
-// EnableAutoDepthStencil is set, a depth buffer of at least 16 bits (the
-// window's: 16 with SDL's x11 and offscreen drivers on Mesa). It is the window's own framebuffer while the drawable has that
+// driver offers that; on X11 with a GLX configuration of exactly 16 depth
+// bits where there is one, glx_context.h). The back buffer has the
+// presentation size, 8-bit colour and, when EnableAutoDepthStencil is set,
+// a depth buffer of at least 16 bits (the window's: 16 with SDL's x11 and
+// offscreen drivers on Mesa). It is the window's own framebuffer while the drawable has that
 // size (Present then only swaps) and a framebuffer object of the same formats
 // while it does not (Present then scales it onto the whole drawable), so
 // resizing the window changes neither the back buffer, the viewport nor the

@@ -13,6 +13,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_device_impl.h"
+#include "platform/gl/glx_context.h"
 #include "platform/device_limits.h"
 #include "platform/ref_counted.h"
 #include "platform/seams.h"
@@ -98,7 +99,10 @@ bool SdlGlContext::Open(std::string* error) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, attempt.flags | debugFlag);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, attempt.resetNotification);
-        context_ = SDL_GL_CreateContext(window_);
+        // The device's 16-bit depth buffer in an X11 window (glx_context.h).
+        context_ = CreateGlxContextWithSixteenBitDepth(
+            window_, attempt.flags | debugFlag, attempt.resetNotification == SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
+        if (!context_) context_ = SDL_GL_CreateContext(window_);
         if (context_) break;
     }
     if (!context_) {
@@ -240,14 +244,5 @@ private:
 IDirect3D9* platform::CreateGlDirect3D(UINT sdkVersion) {
     // The top bit asks for the debug runtime; the rest must be our version.
     if ((sdkVersion & 0x7FFFFFFFu) != D3D_SDK_VERSION) return nullptr;
-    // The device asks for a 16-bit depth buffer. On X11, SDL makes contexts
-    // through GLX unless told otherwise, and GLX gives a window the largest
-    // depth buffer it has (24 or 32 bits) whatever is asked for; through EGL
-    // the window gets 16 bits, as SDL's offscreen surfaces do, so a picture
-    // is the same to the bit in a window and offscreen, and the window can
-    // still be the back buffer. Made before the device's window; a user's
-    // SDL_VIDEO_X11_FORCE_EGL still decides, and a window that cannot have
-    // EGL is made with GLX (platform/window.h).
-    SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
     return new (std::nothrow) gl::GlDirect3D();
 }

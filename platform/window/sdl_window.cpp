@@ -234,10 +234,6 @@ HWND OpenWindow(int width, int height, DWORD style, bool centred, int x, int y, 
     }
     const std::string utf8 = platform::Cp1252ToUtf8(title ? title : "");
     SDL_Window* sdl = SDL_CreateWindow(utf8.c_str(), x, y, width, height, flags);
-    if (sdl == nullptr && SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE)) {
-        SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "0", SDL_HINT_OVERRIDE);
-        sdl = SDL_CreateWindow(utf8.c_str(), x, y, width, height, flags);
-    }
     if (sdl == nullptr) {
         Lib().error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
