@@ -1,4 +1,5 @@
 // The cube demo: runs until Escape or a close request, then exits with 0.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -7,6 +8,9 @@
 #include "platform/window.h"
 
 int main(int argc, char** argv) {
+    // A reader of stderr or stdout that went away makes a write fail, not
+    // end the program: it still ends in order, with its own exit code.
+    std::signal(SIGPIPE, SIG_IGN);
     if (const auto exitCode = HandleCommandLine(argc, argv)) return *exitCode;
 
     std::string reason;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fuzz/allocation_watch.h"
 #include "fuzz/fuzz_entries.h"
@@ -41,44 +42,118 @@ std::size_t LayoutBytes(const platform::avi::AviLayout& layout) {
     return bytes;
 }
 
-std::string CheckReader(Bytes bytes) {
+// What any layout of a file of file_size bytes must be: chunks inside the
+// file where they are marked readable, within the count kept, the first a
+// key frame, the track a video stream of the file.
+std::string CheckLayout(std::size_t file_size, const std::optional<platform::avi::AviLayout>& layout) {
+    if (!layout || !layout->video) return {};
+    const platform::avi::VideoTrack& video = *layout->video;
+    platform::avi::LimitExceeded(*layout);
+    if (video.chunks.size() > platform::avi::kMaxVideoChunks ||
+        (video.too_many_chunks && video.chunks.size() != platform::avi::kMaxVideoChunks))
+        return "a track of " + std::to_string(video.chunks.size()) + " chunks";
+    if (std::size_t(video.stream_number) >= layout->streams.size() ||
+        layout->streams[std::size_t(video.stream_number)].type != streamtypeVIDEO)
+        return "the video track is stream " + std::to_string(video.stream_number) + ", which is no video stream";
+    if (!video.chunks.empty() && !video.chunks[0].key) return "a first frame that is no key frame";
+    for (const platform::avi::VideoChunk& chunk : video.chunks)
+        if (chunk.readable && chunk.offset + chunk.size > file_size)
+            return "a readable chunk at " + std::to_string(chunk.offset) + " of " + std::to_string(chunk.size) +
+                   " bytes in a file of " + std::to_string(file_size);
+    return {};
+}
+
+// The bytes as a file that lost its tail after it was measured: its size
+// is still the whole, but reads past `kept` fail.
+class ShrunkBytes final : public platform::avi::ByteSource {
+public:
+    ShrunkBytes(Bytes bytes, std::size_t kept) : bytes_(bytes), kept_(kept) {}
+    std::uint64_t size() const override { return bytes_.size(); }
+    bool ReadAt(std::uint64_t offset, void* out, std::size_t n) const override {
+        if (offset > kept_ || n > kept_ - offset) return false;
+        if (n > 0) std::memcpy(out, bytes_.data() + offset, n);
+        return true;
+    }
+
+private:
+    Bytes bytes_;
+    std::size_t kept_;
+};
+
+// The reader on the bytes, within its memory bound; *layout gets what it read.
+std::string CheckReader(Bytes bytes, std::optional<platform::avi::AviLayout>* layout) {
     AllocationWatch watch;
-    const auto layout = platform::avi::ReadAviLayout(bytes);
+    *layout = platform::avi::ReadAviLayout(bytes);
     const std::size_t bound = ReaderMemoryBound(bytes.size());
-    if (layout && LayoutBytes(*layout) > bound)
-        return "the layout holds " + std::to_string(LayoutBytes(*layout)) + " bytes for a file of " +
+    if (*layout && LayoutBytes(**layout) > bound)
+        return "the layout holds " + std::to_string(LayoutBytes(**layout)) + " bytes for a file of " +
                std::to_string(bytes.size());
     if (watch.PeakAboveStart() > bound)
         return "reading the layout took " + std::to_string(watch.PeakAboveStart()) + " bytes for a file of " +
                std::to_string(bytes.size());
-    return {};
+    return CheckLayout(bytes.size(), *layout);
 }
 
-// Frames asked for around the stream's ends, a step back (a seek), and
-// numbers outside it, which give no frame.
-std::string FetchFrames(const AviFunctions& avi, PAVISTREAM stream, BITMAPINFOHEADER* wanted, int bits,
+// Positions asked for, relative to the stream.
+enum class Asked { first, second, last, past, before };
+
+LONG PositionOf(Asked asked, LONG start, LONG length) {
+    switch (asked) {
+        case Asked::first: return start;
+        case Asked::second: return start + 1;
+        case Asked::last: return start + length - 1;
+        case Asked::past: return start + length;
+        case Asked::before: return start - 1;
+    }
+    return start;
+}
+
+// One decompressor's frames: the format asked for and the positions, in order.
+struct Round {
+    int bits;
+    std::vector<Asked> asked;
+};
+
+// Every position a caller may ask for, and each kind of step between them:
+// the stream's ends, a step back (a seek), numbers outside it. Then again,
+// which takes the decoder the first round parked, in whatever state it was
+// left.
+std::vector<Round> Rounds(int bits) {
+    return {{bits, {Asked::first, Asked::second, Asked::last, Asked::second, Asked::before, Asked::past}},
+            {bits, {Asked::first, Asked::second}}};
+}
+
+std::string FetchFrames(const AviFunctions& avi, PAVISTREAM stream, const Round& round,
                         const platform::avi::VideoTrack& track) {
+    BITMAPINFOHEADER wide{};
+    wide.biSize = sizeof wide;
+    wide.biBitCount = 32;
+    wide.biCompression = BI_RGB;
+    BITMAPINFOHEADER* wanted =
+        round.bits == 32 ? &wide : reinterpret_cast<BITMAPINFOHEADER*>(AVIGETFRAMEF_BESTDISPLAYFMT);
     PGETFRAME frames = avi.AVIStreamGetFrameOpen(stream, wanted);
     if (!frames) return {};
     const LONG start = avi.AVIStreamStart(stream);
     const LONG length = avi.AVIStreamLength(stream);
     std::string problem;
-    const LONG asked[] = {start, start + 1, start + length - 1, start + 1, start - 1, start + length};
-    for (LONG position : asked) {
+    for (Asked asked : round.asked) {
+        const LONG position = PositionOf(asked, start, length);
         const auto* dib = static_cast<const BITMAPINFOHEADER*>(avi.AVIStreamGetFrame(frames, position));
         const bool inside = position >= start && position < start + length;
         if (dib && !inside) problem = "a frame for position " + std::to_string(position) + " outside the stream";
-        if (dib && problem.empty()) problem = CheckFrameDib(dib, bits, track.format.biWidth, track.format.biHeight);
+        if (!dib && *AVIFileErrorText() == '\0') problem = "no frame for position " + std::to_string(position) + " and no reason";
+        if (dib && problem.empty())
+            problem = CheckFrameDib(dib, round.bits, track.format.biWidth, track.format.biHeight);
         if (!problem.empty()) break;
     }
     avi.AVIStreamGetFrameClose(frames);
     return problem;
 }
 
-std::string CheckModule(Bytes bytes) {
+std::string CheckModule(Bytes bytes, const std::optional<platform::avi::AviLayout>& layout,
+                        const std::vector<Round>& rounds) {
     static MemoryFile file;
     if (!file.Write(bytes)) return "cannot write the memory file";
-    const auto layout = platform::avi::ReadAviLayout(bytes);
     const AviFunctions& avi = LinkedAvi();
 
     AllocationWatch watch;
@@ -102,19 +177,9 @@ std::string CheckModule(Bytes bytes) {
         if (length < 0 || std::size_t(length) > track.chunks.size())
             problem = "a length of " + std::to_string(length) + " for " + std::to_string(track.chunks.size()) +
                       " chunks";
-        if (problem.empty())
-            problem = FetchFrames(avi, stream, reinterpret_cast<BITMAPINFOHEADER*>(AVIGETFRAMEF_BESTDISPLAYFMT),
-                                  24, track);
-        BITMAPINFOHEADER wide{};
-        wide.biSize = sizeof wide;
-        wide.biBitCount = 32;
-        wide.biCompression = BI_RGB;
-        if (problem.empty()) problem = FetchFrames(avi, stream, &wide, 32, track);
-        // Again in the first format: the decoder parked by the first round
-        // may come back in whatever state it was left.
-        if (problem.empty())
-            problem = FetchFrames(avi, stream, reinterpret_cast<BITMAPINFOHEADER*>(AVIGETFRAMEF_BESTDISPLAYFMT),
-                                  24, track);
+        for (const Round& round : rounds) {
+            if (problem.empty()) problem = FetchFrames(avi, stream, round, track);
+        }
     }
     if (stream) avi.AVIStreamRelease(stream);
     if (opened) avi.AVIFileRelease(opened);
@@ -137,11 +202,35 @@ std::size_t ReaderMemoryBound(std::size_t file_size) {
     return 8 * file_size + (std::size_t(1) << 20);
 }
 
-std::string FeedAviFile(Bytes bytes) {
-    if (std::string problem = CheckReader(bytes); !problem.empty()) return problem;
-    if (std::string problem = CheckModule(bytes); !problem.empty()) return problem;
-    if (const auto narrowed = Narrowed(bytes)) {
-        if (std::string problem = CheckModule(*narrowed); !problem.empty()) return "narrowed: " + problem;
+std::string FeedAviReader(Bytes bytes) {
+    std::optional<platform::avi::AviLayout> layout;
+    if (std::string problem = CheckReader(bytes, &layout); !problem.empty()) return problem;
+    // The same bytes from a file that lost its last quarter after it was
+    // measured: every read past that point fails.
+    const ShrunkBytes shrunk(bytes, bytes.size() - bytes.size() / 4);
+    return CheckLayout(bytes.size(), platform::avi::ReadAviLayout(shrunk));
+}
+
+std::string FeedAviFile(Bytes bytes, Variants variants) {
+    std::optional<platform::avi::AviLayout> layout;
+    if (std::string problem = CheckReader(bytes, &layout); !problem.empty()) return problem;
+    // Four variants: the file as it is and narrowed, each in both formats.
+    // One call runs one of them, as the input picks, or all.
+    const std::uint32_t pick = Pick(bytes) / 4;
+    std::optional<std::vector<std::uint8_t>> narrowed;
+    std::optional<platform::avi::AviLayout> narrowedLayout;
+    for (int variant = 0; variant < 4; ++variant) {
+        if (variants == Variants::one && variant != int(pick % 4)) continue;
+        const int bits = variant % 2 ? 32 : 24;
+        const bool narrow = variant >= 2;
+        if (narrow && !narrowed) {
+            narrowed = Narrowed(bytes, layout);
+            if (!narrowed) break;
+            narrowedLayout = platform::avi::ReadAviLayout(*narrowed);
+        }
+        const std::string problem = narrow ? CheckModule(*narrowed, narrowedLayout, Rounds(bits))
+                                           : CheckModule(bytes, layout, Rounds(bits));
+        if (!problem.empty()) return (narrow ? "narrowed, " : "") + std::to_string(bits) + " bits: " + problem;
     }
     return {};
 }

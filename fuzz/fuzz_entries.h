@@ -23,11 +23,24 @@ namespace fuzz {
 
 using Bytes = std::span<const std::uint8_t>;
 
+// The RIFF reader alone on the bytes: its memory bound, the layout it reads
+// (chunks marked readable lie inside the file, ...), and the same with every
+// read past three quarters of the file failing, as when a file shrinks.
+std::string FeedAviReader(Bytes bytes);
+
+// How many of an entry's variants of one input a call runs: the fuzzers
+// run one, picked by the input itself (each decoder made costs more than
+// the rest of a run, and over millions of inputs every variant comes up),
+// a replay of saved inputs runs them all.
+enum class Variants { one, all };
+
 // The AVI module on the bytes as a file: the RIFF reader alone (with its
 // memory bound), then the module's functions as the engine calls them: open,
-// the video stream, its start and length, frames fetched in both delivered
-// formats, in and out of order and outside the stream.
-std::string FeedAviFile(Bytes bytes);
+// the video stream, its start and length, frames fetched in and out of order
+// and outside the stream, a frame not given always with its reason; in the
+// 24- and the 32-bit format, and with the pictures declared 1, 2, 3 or 5
+// pixels wide (narrowed_file.h).
+std::string FeedAviFile(Bytes bytes, Variants variants = Variants::all);
 
 // The packed-DIB texture loader (D3DXCreateTextureFromFileInMemoryEx) on the
 // bytes, over the recording device: the engine's own call and a few other

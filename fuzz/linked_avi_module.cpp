@@ -11,7 +11,6 @@
 #define FUZZ_AVI_DECLARE(name, ret, args) extern "C" ret name args;
 AVIFILE_FUNCTIONS(FUZZ_AVI_DECLARE)
 #undef FUZZ_AVI_DECLARE
-extern "C" const char* AVIFileErrorText();
 
 namespace fuzz {
 namespace {

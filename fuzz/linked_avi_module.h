@@ -9,6 +9,10 @@
 #include "platform/seams.h"
 #include "platform/vfw.h"
 
+// Defined by platform/avifile/avifile_exports.cpp, linked in: why the
+// module refused its last call or gave no frame.
+extern "C" const char* AVIFileErrorText();
+
 namespace fuzz {
 
 // The module's exported functions, called directly.

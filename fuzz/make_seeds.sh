@@ -17,8 +17,9 @@ dib=$here/corpus/dib
 mkdir -p "$avi" "$dib"
 rm -f "$avi"/* "$dib"/*
 
-# Uncompressed files: every index layout; packed DIBs of every depth.
-"$build/bin/fuzz_seed_maker" "$avi" "$dib"
+# Uncompressed files: every index layout; packed DIBs of every depth;
+# streams of placeholder pictures (regression inputs).
+"$build/bin/fuzz_seed_maker" "$avi" "$dib" "$here/regression"
 
 # Five frames of each codec the module decodes, without audio.
 for codec in xvid xvid-bframes mpeg4-bframes h264 mjpeg; do

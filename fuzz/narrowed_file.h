@@ -9,11 +9,16 @@
 #include <vector>
 
 #include "fuzz/fuzz_entries.h"
+#include "platform/avifile/riff_reader.h"
 
 namespace fuzz {
 
-// Empty when the bytes have no video stream format to rewrite. The width
-// is picked from the bytes, so that the fuzzer reaches each of the four.
-std::optional<std::vector<std::uint8_t>> Narrowed(Bytes bytes);
+// A number made from the bytes, for the entries' choices among variants:
+// the same input always takes the same, and the fuzzer reaches each.
+std::uint32_t Pick(Bytes bytes);
+
+// Empty when the bytes have no video stream format to rewrite (layout: what
+// the reader read of them). The width is picked from the bytes (Pick % 4).
+std::optional<std::vector<std::uint8_t>> Narrowed(Bytes bytes, const std::optional<platform::avi::AviLayout>& layout);
 
 }  // namespace fuzz

@@ -8,12 +8,22 @@
 namespace fuzz {
 namespace {
 
-// Reads every byte; the sum only keeps the reads from being optimised away.
+// Every byte may be read: under AddressSanitizer, asked of its shadow in
+// one call for the whole range (what reading each byte would check, at a
+// fraction of the cost); elsewhere read byte by byte, the sum only keeping
+// the reads from being optimised away.
 std::uint32_t Touch(const void* data, std::size_t size) {
+#if defined(AVI_GUARD_POISON)
+    // The first byte that may not be read is read, for the sanitizer's report.
+    if (void* bad = __asan_region_is_poisoned(const_cast<void*>(data), size))
+        return *static_cast<const volatile std::uint8_t*>(bad);
+    return 0;
+#else
     const auto* bytes = static_cast<const volatile std::uint8_t*>(data);
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < size; ++i) sum += bytes[i];
     return sum;
+#endif
 }
 
 UINT ChainLength(UINT width, UINT height) {

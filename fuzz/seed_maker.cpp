@@ -1,8 +1,9 @@
 // Writes the seed files of the fuzz corpora that are made in code: small
-// uncompressed AVI files in each index layout the reader handles, and packed
-// DIBs in each depth and row order the texture loader reads.
+// uncompressed AVI files in each index layout the reader handles, packed
+// DIBs in each depth and row order the texture loader reads, and the
+// regression inputs built as a hostile file would be.
 //
-// Usage: fuzz_seed_maker AVI_DIR DIB_DIR
+// Usage: fuzz_seed_maker AVI_DIR DIB_DIR REGRESSION_DIR
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -97,15 +98,30 @@ const DibSeed kDibSeeds[] = {
     {"dib24-v5-header.dib", 6, 2, 24, 124},
 };
 
+// Streams of placeholder pictures that cost a decoder without bounds work:
+// 2000 without a key flag (the last frame cost about 2000 * 2000 decoder
+// calls) and one chunk that the index names 4000 times (frame 0 fed the
+// whole stream), each within the fuzzers' 64 KB.
+struct RegressionSeed {
+    const char* name;
+    int chunks, named;
+};
+const RegressionSeed kRegressionSeeds[] = {
+    {"xvid-2000-placeholders-without-key-flags.avi", 2000, 2000},
+    {"xvid-one-placeholder-indexed-4000-times.avi", 1, 4000},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fuzz_seed_maker AVI_DIR DIB_DIR\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: fuzz_seed_maker AVI_DIR DIB_DIR REGRESSION_DIR\n");
         return 2;
     }
     bool ok = true;
     for (const AviSeed& seed : AviSeeds()) ok &= Save(std::string(argv[1]) + "/" + seed.name, BuildAvi(seed.build));
     for (const DibSeed& seed : kDibSeeds) ok &= Save(std::string(argv[2]) + "/" + seed.name, MakeDib(seed));
+    for (const RegressionSeed& seed : kRegressionSeeds)
+        ok &= Save(std::string(argv[3]) + "/" + seed.name, BuildPlaceholderAvi(seed.chunks, seed.named, false));
     return ok ? 0 : 1;
 }

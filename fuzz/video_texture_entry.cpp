@@ -11,6 +11,7 @@
 #include "fuzz/narrowed_file.h"
 #include "fuzz/result_checks.h"
 #include "platform/dsound.h"
+#include "platform/avifile/riff_reader.h"
 #include "platform/input/fake_input.h"
 #include "platform/recording/recording_device.h"
 #include "platform/seams.h"
@@ -126,7 +127,7 @@ std::string PlayFile(Bytes bytes) {
 
 std::string FeedVideoTexture(Bytes bytes) {
     if (std::string problem = PlayFile(bytes); !problem.empty()) return problem;
-    if (const auto narrowed = Narrowed(bytes)) {
+    if (const auto narrowed = Narrowed(bytes, platform::avi::ReadAviLayout(bytes))) {
         if (std::string problem = PlayFile(*narrowed); !problem.empty()) return "narrowed: " + problem;
     }
     return {};

@@ -79,16 +79,20 @@ std::string PutFrame(Texture& texture, const BITMAPINFOHEADER* dib) {
     return {};
 }
 
+// The module's reason for its last refusal; empty when it gives none.
+std::string ModuleText() {
+    VideoLibrary& lib = Library();
+    FARPROC proc = lib.module ? GetProcAddress(lib.module, AVIFILE_ERROR_TEXT_NAME) : nullptr;
+    const char* text = proc ? reinterpret_cast<AVIFileErrorTextFn>(proc)() : nullptr;
+    return text ? text : "";
+}
+
 // Why the module refused its last call: its own text where it gives one,
 // else what the result code says.
 std::string ModuleReason(HRESULT result) {
     VideoLibrary& lib = Library();
     if (lib.missing) return std::string("the AVI module has no function ") + lib.missing;
-    FARPROC proc = lib.module ? GetProcAddress(lib.module, AVIFILE_ERROR_TEXT_NAME) : nullptr;
-    if (proc) {
-        const char* text = reinterpret_cast<AVIFileErrorTextFn>(proc)();
-        if (text && *text) return text;
-    }
+    if (std::string text = ModuleText(); !text.empty()) return text;
     switch (result) {
         case AVIERR_FILEOPEN: return "the file cannot be opened";
         case AVIERR_BADFORMAT: return "not a RIFF AVI file";
@@ -162,7 +166,12 @@ int ShowVideoFrame(VideoStream stream, ObjectHandle handle, int frame) {
         return 1;
     }
     const auto* dib = static_cast<const BITMAPINFOHEADER*>(AVI(AVIStreamGetFrame, decompressor, LONG(frame)));
-    lib.error = dib ? PutFrame(*texture, dib) : "frame " + std::to_string(frame) + " cannot be decoded";
+    if (dib) {
+        lib.error = PutFrame(*texture, dib);
+    } else {
+        lib.error = ModuleText();  // "the video stream has no frames", ...
+        if (lib.error.empty()) lib.error = "frame " + std::to_string(frame) + " cannot be decoded";
+    }
     AVI(AVIStreamGetFrameClose, decompressor);
     return 1;
 }

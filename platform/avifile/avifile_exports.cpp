@@ -12,8 +12,8 @@
 // one-step-per-frame decoding.
 //
 // Only reading is supported: write modes and explicit handlers are refused.
-// Every refusal leaves its reason for AVIFileErrorText. Nothing throws out of
-// these functions.
+// Every refusal, and every frame AVIStreamGetFrame cannot give, leaves its
+// reason for AVIFileErrorText. Nothing throws out of these functions.
 #include "platform/avifile/avi_limits.h"
 #include "platform/avifile/avifile_debug.h"
 #include "platform/avifile/frame_decoder.h"
@@ -80,10 +80,8 @@ public:
         stream_->Release();
     }
 
-    void* Frame(LONG position) {
-        const std::int64_t index = std::int64_t(position) - stream_->Start();
-        return const_cast<BITMAPINFOHEADER*>(decoder_->Frame(index));
-    }
+    // The frame, or null with the reason left for AVIFileErrorText.
+    void* Frame(LONG position);
 
 private:
     StreamObject* stream_;
@@ -135,6 +133,35 @@ int WantedBitsPerPixel(const BITMAPINFOHEADER* wanted, const VideoTrack& track) 
     if (wanted->biHeight != 0 && std::int64_t(wanted->biHeight) != std::abs(std::int64_t(track.format.biHeight)))
         return 0;
     return (wanted->biBitCount == 24 || wanted->biBitCount == 32) ? wanted->biBitCount : 0;
+}
+
+std::string NoFrameText(FrameDecoder::Failure failure, LONG position, const StreamObject& stream) {
+    const std::string frame = "frame " + std::to_string(position);
+    switch (failure) {
+        case FrameDecoder::Failure::no_frames: return "the video stream has no frames";
+        case FrameDecoder::Failure::outside:
+            return frame + " is outside the stream (frames " + std::to_string(stream.Start()) + " to " +
+                   std::to_string(std::int64_t(stream.Start()) + stream.Length() - 1) + ")";
+        case FrameDecoder::Failure::none_in_reach:
+            return frame + " cannot be decoded: no picture in the " + std::to_string(kMaxChunksWithoutPicture) +
+                   " chunks before it";
+        case FrameDecoder::Failure::none_from_start:
+            return "the stream gives no picture in its first " + std::to_string(kMaxChunksWithoutPicture) +
+                   " chunks";
+        case FrameDecoder::Failure::none:
+        case FrameDecoder::Failure::undecodable: break;
+    }
+    return frame + " cannot be decoded";
+}
+
+void* GetFrameObject::Frame(LONG position) {
+    const std::int64_t index = std::int64_t(position) - stream_->Start();
+    const BITMAPINFOHEADER* dib = decoder_->Frame(index);
+    if (dib)
+        ErrorText().clear();
+    else
+        ErrorText() = NoFrameText(decoder_->failure(), position, *stream_);
+    return const_cast<BITMAPINFOHEADER*>(dib);
 }
 
 int& InitCount() {

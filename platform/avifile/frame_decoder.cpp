@@ -24,9 +24,20 @@ void ScalerFree::operator()(SwsContext* scaler) const { sws_freeContext(scaler);
 
 namespace {
 
+// FFmpeg logs to stderr; the module says what went wrong in its own words
+// (AVIFileErrorText). Quiet from the moment the module is loaded, before
+// anything of FFmpeg runs.
+[[maybe_unused]] const bool kFfmpegQuiet = [] {
+    av_log_set_level(AV_LOG_QUIET);
+    return true;
+}();
+
 std::size_t RowBytes(std::int64_t width, int bits_per_pixel) {
     return std::size_t((width * bits_per_pixel / 8 + 3) & ~std::int64_t(3));
 }
+
+constexpr std::size_t kChunkHeaderBytes = 8;  // id and size, in front of a chunk's data
+constexpr std::size_t kReadWindow = 64 * 1024;
 
 bool IsUncompressed(const BITMAPINFOHEADER& format) {
     return format.biCompression == BI_RGB && (format.biBitCount == 24 || format.biBitCount == 32);
@@ -79,7 +90,6 @@ std::unique_ptr<FrameDecoder> FrameDecoder::Create(std::shared_ptr<const AviCont
         return nullptr;
     }
 
-    av_log_set_level(AV_LOG_QUIET);
     std::unique_ptr<FrameDecoder> decoder(new FrameDecoder(std::move(file), bits_per_pixel, decode_counter));
     if (std::string problem = decoder->OpenCodec(); !problem.empty()) {
         *why = problem;
@@ -96,23 +106,29 @@ FrameDecoder::FrameDecoder(std::shared_ptr<const AviContents> file, int bits_per
       width_(int(track_.format.biWidth)),
       height_(int(std::abs(std::int64_t(track_.format.biHeight)))),
       stride_(RowBytes(width_, bits_per_pixel)),
-      decode_counter_(decode_counter),
-      dib_(sizeof(BITMAPINFOHEADER) + stride_ * std::size_t(height_)) {
+      decode_counter_(decode_counter) {
     const std::size_t count = track_.chunks.size();
     key_at_or_before_.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         key_at_or_before_[i] = (track_.chunks[i].key || i == 0) ? std::int64_t(i) : key_at_or_before_[i - 1];
     state_.assign(count, ChunkState::unknown);
+}
 
+// The DIB is made with the first picture to put in it: a stream that gives
+// none costs no frame's memory. Zero-filled, so that the padding of its
+// rows, which no picture writes, reads the same every time.
+void FrameDecoder::MakeDib() {
+    if (dib_) return;
+    dib_ = std::make_unique<GuardedBuffer>(sizeof(BITMAPINFOHEADER) + stride_ * std::size_t(height_));
     BITMAPINFOHEADER header{};
     header.biSize = sizeof(BITMAPINFOHEADER);
     header.biWidth = width_;
     header.biHeight = height_;  // positive: rows bottom-up
     header.biPlanes = 1;
-    header.biBitCount = WORD(bits_per_pixel);
+    header.biBitCount = WORD(bits_per_pixel_);
     header.biCompression = BI_RGB;
     header.biSizeImage = DWORD(stride_ * std::size_t(height_));
-    std::memcpy(dib_.data(), &header, sizeof header);
+    std::memcpy(dib_->data(), &header, sizeof header);
 }
 
 FrameDecoder::~FrameDecoder() = default;
@@ -165,29 +181,56 @@ std::string FrameDecoder::OpenCodec() {
 }
 
 const BITMAPINFOHEADER* FrameDecoder::Frame(std::int64_t index) {
-    if (index < 0 || index >= std::int64_t(track_.chunks.size())) return nullptr;
-    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib_.data());
-    if (index == dib_frame_) return header;
+    failure_ = Failure::none;
+    const std::int64_t count = std::int64_t(track_.chunks.size());
+    if (count == 0) return Fail(Failure::no_frames);
+    if (index < 0 || index >= count) return Fail(Failure::outside);
+    if (index == dib_frame_) return Header();
 
-    // Each failed round marks the source frame as pictureless or broken, and
-    // decoding never goes past the frame asked for, so the search moves back
-    // and ends; the bound is only a guard.
-    for (std::size_t round = 0;; ++round) {
-        if (round > track_.chunks.size()) return nullptr;
-        const std::int64_t source = PictureSource(index);
-        if (source < 0 || state_[source] == ChunkState::broken) return nullptr;
+    // The frame shows the latest picture at or before it. Each round decodes
+    // the stretch from a key frame to the frame whose picture is wanted; a
+    // stretch that gives no picture at all moves the search before its key,
+    // and is not decoded again in this request.
+    send_limit_ = count;
+    without_picture_ = 0;
+    leading_retry_left_ = true;
+    std::int64_t until = index;
+    std::int64_t decoded_for = -1;  // a guard: no frame is decoded for twice
+    for (;;) {
+        const std::int64_t source = PictureSource(until);
+        if (source < 0 && start_gives_no_picture_) return Fail(Failure::none_from_start);
+        if (source < 0 || state_[source] == ChunkState::broken) return Fail(Failure::undecodable);
         if (source == dib_source_) break;
-        if (codec_ && picture_frame_ != source && !Decode(source)) continue;
+        if (codec_ && picture_frame_ != source) {
+            if (source == decoded_for) return Fail(Failure::undecodable);
+            decoded_for = source;
+            std::int64_t first_sent = source;
+            if (Decode(source, &first_sent) == Feed::spent)
+                return Fail(start_gives_no_picture_ && key_at_or_before_[source] == 0 ? Failure::none_from_start
+                                                                                      : Failure::none_in_reach);
+            if (picture_frame_ < 0) {
+                // Nothing from first_sent to the source gave a picture.
+                until = first_sent - 1;
+                send_limit_ = std::min(send_limit_, first_sent);
+            }
+            continue;  // the source is now the picture out, or lies further back
+        }
         dib_frame_ = dib_source_ = -1;  // the pixels are about to change
+        MakeDib();
         if (!(codec_ ? ConvertPicture() : CopyUncompressed(source))) {
             if (!codec_) state_[source] = ChunkState::broken;
-            return nullptr;
+            return Fail(Failure::undecodable);
         }
         dib_source_ = source;
         break;
     }
     dib_frame_ = index;
-    return header;
+    return Header();
+}
+
+const BITMAPINFOHEADER* FrameDecoder::Fail(Failure why) {
+    failure_ = why;
+    return nullptr;
 }
 
 // The frame whose picture frame `index` shows: itself, or for a dropped frame
@@ -198,16 +241,34 @@ std::int64_t FrameDecoder::PictureSource(std::int64_t index) const {
     return -1;
 }
 
-bool FrameDecoder::Decode(std::int64_t target) {
-    const std::int64_t key = key_at_or_before_[target];
-    if (DecodeThrough(target, key)) return true;
-    if (state_[target] == ChunkState::leading_skip) {
-        // An open group of pictures: this B-frame needs the previous one's key frame.
-        if (key > 0 && DecodeThrough(target, key_at_or_before_[key - 1])) return true;
-        if (state_[target] == ChunkState::leading_skip) state_[target] = ChunkState::no_picture;
+// Decodes until the picture of `target` comes out or every frame up to it
+// is known to give none; *first_sent is the first chunk this decoded (or
+// would have). A frame known to lead its group (a B-frame that needs the key
+// frame before) is decoded from the key before at once.
+FrameDecoder::Feed FrameDecoder::Decode(std::int64_t target, std::int64_t* first_sent) {
+    std::int64_t key = key_at_or_before_[target];
+    if (state_[target] == ChunkState::leading_skip && key > 0) key = key_at_or_before_[key - 1];
+    if (DecodeThrough(target, key, first_sent) == Feed::spent) return Feed::spent;
+    if (picture_frame_ != target && state_[target] == ChunkState::leading_skip) {
+        // An open group of pictures: this B-frame needs the previous one's
+        // key frame. Only the few frames right after a key can be such, and
+        // only for the frame asked for, so only those few chunks are
+        // decoded twice in a request.
+        if (leading_retry_left_ && key > 0 && target - key < kMaxLeadingFrames) {
+            leading_retry_left_ = false;
+            std::int64_t earlier = target;
+            if (DecodeThrough(target, key_at_or_before_[key - 1], &earlier) == Feed::spent) return Feed::spent;
+            *first_sent = std::min(*first_sent, earlier);
+        }
+        if (picture_frame_ != target && state_[target] == ChunkState::leading_skip)
+            state_[target] = ChunkState::no_picture;
     }
-    if (state_[target] == ChunkState::unknown) state_[target] = ChunkState::broken;
-    return false;
+    return Feed::resolved;
+}
+
+// Every frame up to target has given its picture or shown it gives none.
+bool FrameDecoder::Resolved(std::int64_t target) const {
+    return next_send_ > target && (pending_.empty() || pending_.front() > target);
 }
 
 // Going on from where the decoder stands beats a seek when the target still
@@ -218,12 +279,15 @@ bool FrameDecoder::CanContinueTo(std::int64_t target, std::int64_t key) const {
     return oldest <= target;
 }
 
-// Feeds the decoder until the picture of `target` comes out. Pictures come
-// out in display order, one per frame: the k-th one belongs to the k-th frame
-// sent, which is why they are matched by counting.
-bool FrameDecoder::DecodeThrough(std::int64_t target, std::int64_t key) {
+// Feeds the decoder until every frame up to `target` is resolved. Pictures
+// come out in display order, one per frame: the k-th one belongs to the k-th
+// frame sent, which is why they are matched by counting. Frames past the
+// target are sent only while the decoder holds back one at or before it.
+FrameDecoder::Feed FrameDecoder::DecodeThrough(std::int64_t target, std::int64_t key, std::int64_t* first_sent) {
+    if (key == 0 && start_gives_no_picture_) return Feed::spent;
     if (!CanContinueTo(target, key)) Seek(key);
-    for (;;) {
+    *first_sent = std::min(*first_sent, next_send_);
+    while (!Resolved(target)) {
         const int result = avcodec_receive_frame(codec_.get(), received_.get());
         if (result == 0) {
             if (pending_.empty()) {  // more pictures than frames sent: not ours to show
@@ -235,22 +299,34 @@ bool FrameDecoder::DecodeThrough(std::int64_t target, std::int64_t key) {
             std::swap(picture_, received_);
             av_frame_unref(received_.get());
             picture_since_seek_ = true;
+            without_picture_ = 0;
             state_[picture_frame_] = ChunkState::unknown;
-            if (picture_frame_ >= target) return picture_frame_ == target;
         } else if (result == AVERROR(EAGAIN)) {
             DropPicturelessChunks();
-            if (!SendNextChunk()) return false;
+            if (Resolved(target)) break;
+            if (without_picture_ >= kMaxChunksWithoutPicture) {
+                // Decoding from the stream start gave nothing in all of them.
+                if (seek_key_ == 0 && !picture_since_seek_ && sent_since_seek_ >= kMaxChunksWithoutPicture)
+                    start_gives_no_picture_ = true;
+                return Feed::spent;
+            }
+            if (!SendNextChunk()) break;
         } else if (result == AVERROR_EOF) {
-            for (std::int64_t frame : pending_) state_[frame] = ChunkState::no_picture;
-            pending_.clear();
-            return false;
+            break;
+        } else if (pending_.empty()) {
+            break;
         } else {
             // A decode error: the oldest frame waiting gets no picture.
-            if (pending_.empty()) return false;
             state_[pending_.front()] = ChunkState::broken;
             pending_.pop_front();
         }
     }
+    // Whatever is still waiting after the decoder ran dry gave no picture.
+    if (!Resolved(target)) {
+        for (std::int64_t frame : pending_) state_[frame] = ChunkState::no_picture;
+        pending_.clear();
+    }
+    return Feed::resolved;
 }
 
 void FrameDecoder::Seek(std::int64_t key) {
@@ -259,20 +335,42 @@ void FrameDecoder::Seek(std::int64_t key) {
     av_frame_unref(picture_.get());
     picture_frame_ = -1;
     next_send_ = key;
+    seek_key_ = key;
+    sent_since_seek_ = 0;
     picture_since_seek_ = false;
     draining_ = false;
 }
 
-// Reads a chunk's data into out (chunk.size bytes). False when the file
-// does not hold it (any more), or its header names another stream: an index
-// pointing into the wrong place.
+// Reads a chunk's 8-byte header and the first `size` bytes of its data into
+// out, with one read. False when the file does not hold them (any more), or
+// the header names another stream: an index pointing into the wrong place.
 bool FrameDecoder::ReadChunk(const VideoChunk& chunk, std::uint8_t* out, std::size_t size) {
-    if (!chunk.readable || chunk.offset < 8 || size > chunk.size) return false;
-    std::uint8_t header[4];
-    if (!file_->source->ReadAt(chunk.offset - 8, header, sizeof header)) return false;
-    const DWORD id = DWORD(header[0]) | (DWORD(header[1]) << 8) | (DWORD(header[2]) << 16) | (DWORD(header[3]) << 24);
-    if (ChunkStreamNumber(id) != track_.stream_number) return false;
-    return file_->source->ReadAt(chunk.offset, out, size);
+    if (!chunk.readable || chunk.offset < kChunkHeaderBytes || size > chunk.size) return false;
+    if (!ReadFile(chunk.offset - kChunkHeaderBytes, out, kChunkHeaderBytes + size)) return false;
+    const DWORD id = DWORD(out[0]) | (DWORD(out[1]) << 8) | (DWORD(out[2]) << 16) | (DWORD(out[3]) << 24);
+    return ChunkStreamNumber(id) == track_.stream_number;
+}
+
+// Small chunks come through a window of the file that moves on as they are
+// read: a stream of small chunks costs a read per window, not one per
+// chunk. A read the window cannot take (a large chunk, or a window that
+// would reach where a shrunken file no longer has bytes) goes to the file.
+bool FrameDecoder::ReadFile(std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+    const ByteSource& source = *file_->source;
+    if (size > kReadWindow / 2) return source.ReadAt(offset, out, size);
+    if (offset < window_at_ || offset - window_at_ + size > window_.size()) {
+        window_.clear();
+        if (offset > source.size()) return false;
+        window_.resize(std::size_t(std::min<std::uint64_t>(kReadWindow, source.size() - offset)));
+        window_at_ = offset;
+        if (!source.ReadAt(offset, window_.data(), window_.size())) {
+            window_.clear();
+            return source.ReadAt(offset, out, size);
+        }
+        if (size > window_.size()) return false;
+    }
+    std::memcpy(out, window_.data() + (offset - window_at_), size);
+    return true;
 }
 
 // The largest coded picture read: eight bytes a pixel of the stream's size
@@ -284,9 +382,14 @@ std::uint32_t FrameDecoder::MaxCodedBytes() const {
 }
 
 // Sends the next chunk that has data, or the end-of-stream signal that lets
-// the decoder give out the pictures it holds back. False when all is sent.
+// the decoder give out the pictures it holds back. False when all is sent;
+// true also when the request's allowance of chunks without a picture is
+// spent (read, sent or found broken: each costs), which the caller checks.
+// Chunks this request has decoded already are not sent again: the decoder
+// is drained before them.
 bool FrameDecoder::SendNextChunk() {
-    while (next_send_ < std::int64_t(track_.chunks.size())) {
+    while (next_send_ < std::min(send_limit_, std::int64_t(track_.chunks.size()))) {
+        if (without_picture_ >= kMaxChunksWithoutPicture) return true;
         const std::int64_t index = next_send_++;
         const VideoChunk& chunk = track_.chunks[index];
         if (chunk.size == 0) continue;  // a dropped frame: nothing to decode
@@ -294,14 +397,19 @@ bool FrameDecoder::SendNextChunk() {
             state_[index] = ChunkState::broken;
             continue;
         }
+        ++without_picture_;
+        ++sent_since_seek_;
         // Into a packet of FFmpeg's own: decoders read up to
         // AV_INPUT_BUFFER_PADDING_SIZE bytes past the data and want them zero.
+        // The chunk's header is read into its front and skipped.
         av_packet_unref(packet_.get());
-        if (chunk.size > MaxCodedBytes() || av_new_packet(packet_.get(), int(chunk.size)) < 0 ||
+        if (chunk.size > MaxCodedBytes() || av_new_packet(packet_.get(), int(kChunkHeaderBytes + chunk.size)) < 0 ||
             !ReadChunk(chunk, packet_->data, chunk.size)) {
             state_[index] = ChunkState::broken;
             continue;
         }
+        packet_->data += kChunkHeaderBytes;
+        packet_->size = int(chunk.size);
         packet_->pts = packet_->dts = index;
         if (chunk.key) packet_->flags |= AV_PKT_FLAG_KEY;
         if (decode_counter_) ++*decode_counter_;
@@ -328,10 +436,16 @@ void FrameDecoder::DropPicturelessChunks() {
             state_[pending_.back()] = ChunkState::no_picture;
             pending_.pop_back();
         } else {
-            // Never back from no_picture: the retry from an earlier key
-            // frame has already failed for it.
-            ChunkState& state = state_[pending_.front()];
-            if (state == ChunkState::unknown) state = ChunkState::leading_skip;
+            // A frame right after the key frame may lead an open group, and
+            // decoding from the key before may give it; none before the
+            // stream's first key, nor far behind a key, can be such. Never
+            // back from no_picture: the retry from an earlier key frame has
+            // already failed for it.
+            const std::int64_t frame = pending_.front();
+            ChunkState& state = state_[frame];
+            if (state == ChunkState::unknown)
+                state = seek_key_ > 0 && frame - seek_key_ < kMaxLeadingFrames ? ChunkState::leading_skip
+                                                                             : ChunkState::no_picture;
             pending_.pop_front();
         }
     }
@@ -361,7 +475,7 @@ bool FrameDecoder::ConvertPicture() {
 // A breach of the DIB's guard means a buffer was sized wrong: a finding to
 // stop at in a sanitizer build, a frame not shown otherwise.
 bool FrameDecoder::GuardHolds() {
-    if (dib_.Intact()) return true;
+    if (dib_->Intact()) return true;
     std::fprintf(stderr, "avifil32: a write ran past the %d x %d, %d-bit frame buffer\n", width_, height_,
                  bits_per_pixel_);
     if (GuardedBuffer::kSanitized) std::abort();
@@ -377,11 +491,11 @@ bool FrameDecoder::CopyUncompressed(std::int64_t index) {
     const std::size_t source_stride = RowBytes(width_, track_.format.biBitCount);
     const std::size_t source_bytes_needed = source_stride * std::size_t(height_);
     if (chunk.size < source_bytes_needed) return false;
-    chunk_bytes_.resize(source_bytes_needed);
+    chunk_bytes_.resize(kChunkHeaderBytes + source_bytes_needed);
     if (!ReadChunk(chunk, chunk_bytes_.data(), source_bytes_needed)) return false;
     if (decode_counter_) ++*decode_counter_;
 
-    const std::uint8_t* source = chunk_bytes_.data();
+    const std::uint8_t* source = chunk_bytes_.data() + kChunkHeaderBytes;
     const bool bottom_up = track_.format.biHeight > 0;
     for (int row = 0; row < height_; ++row) {
         const std::uint8_t* from = source + std::size_t(bottom_up ? row : height_ - 1 - row) * source_stride;

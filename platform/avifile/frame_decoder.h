@@ -4,7 +4,10 @@
 // the frame whose picture its DIB holds, and the chunks sent but not yet
 // given back as pictures. Asking for the same frame again costs nothing,
 // asking for the next one costs one decode step, any other frame flushes the
-// decoder and decodes forward from the key frame at or before it.
+// decoder and decodes forward from the key frame at or before it. What a
+// request may cost beyond that is bounded (avi_limits.h): each chunk is
+// decoded at most once per request, and a request ends after
+// kMaxChunksWithoutPicture chunks that gave no picture.
 //
 // Frame n is the n-th video chunk. Decoders that reorder pictures (MPEG-4
 // with B-frames, also "packed" in one chunk with a small placeholder chunk
@@ -58,6 +61,16 @@ struct ScalerFree {
 
 class FrameDecoder {
 public:
+    // Why the last Frame() gave no frame.
+    enum class Failure : std::uint8_t {
+        none,
+        no_frames,       // the stream has no frames
+        outside,         // the index lies outside the stream
+        undecodable,     // the frame's chunk, or the one it shows, is broken or gives no picture
+        none_in_reach,   // no picture in the kMaxChunksWithoutPicture chunks before the frame
+        none_from_start, // the stream gives no picture in its first kMaxChunksWithoutPicture chunks
+    };
+
     // Empty, with *why for a person, when no decoder exists for the stream's
     // format, the format's size is unusable, or bits_per_pixel is not 24 or
     // 32. decode_counter, when given, is raised by one for each chunk handed
@@ -69,8 +82,10 @@ public:
     FrameDecoder& operator=(const FrameDecoder&) = delete;
 
     // The DIB of frame `index` (0 = first chunk), valid until the next call.
-    // Null when the index is out of range or the frame cannot be decoded.
+    // Null when the index is out of range or the frame cannot be decoded;
+    // failure() then says which.
     const BITMAPINFOHEADER* Frame(std::int64_t index);
+    Failure failure() const { return failure_; }
 
     int bits_per_pixel() const { return bits_per_pixel_; }
 
@@ -80,21 +95,31 @@ private:
     // needs the key frame before); decoding from an earlier key may give it.
     enum class ChunkState : std::uint8_t { unknown, no_picture, leading_skip, broken };
 
+    // How feeding the decoder for a frame ended: every frame up to it
+    // resolved (a picture, or none), or the request's allowance of chunks
+    // without a picture spent.
+    enum class Feed : std::uint8_t { resolved, spent };
+
     FrameDecoder(std::shared_ptr<const AviContents> file, int bits_per_pixel, std::int64_t* decode_counter);
     std::string OpenCodec();
+    const BITMAPINFOHEADER* Fail(Failure why);
     std::int64_t PictureSource(std::int64_t index) const;
-    bool Decode(std::int64_t target);
-    bool DecodeThrough(std::int64_t target, std::int64_t key);
+    Feed Decode(std::int64_t target, std::int64_t* first_sent);
+    Feed DecodeThrough(std::int64_t target, std::int64_t key, std::int64_t* first_sent);
+    bool Resolved(std::int64_t target) const;
     bool CanContinueTo(std::int64_t target, std::int64_t key) const;
     void Seek(std::int64_t key);
     bool SendNextChunk();
     void DropPicturelessChunks();
     bool ReadChunk(const VideoChunk& chunk, std::uint8_t* out, std::size_t size);
+    bool ReadFile(std::uint64_t offset, std::uint8_t* out, std::size_t size);
     std::uint32_t MaxCodedBytes() const;
     bool ConvertPicture();
     bool CopyUncompressed(std::int64_t index);
     bool GuardHolds();
-    std::uint8_t* Pixels() { return dib_.data() + sizeof(BITMAPINFOHEADER); }
+    void MakeDib();
+    const BITMAPINFOHEADER* Header() const { return reinterpret_cast<const BITMAPINFOHEADER*>(dib_->data()); }
+    std::uint8_t* Pixels() { return dib_->data() + sizeof(BITMAPINFOHEADER); }
 
     std::shared_ptr<const AviContents> file_;
     const VideoTrack& track_;
@@ -118,9 +143,21 @@ private:
     std::int64_t picture_frame_ = -1;  // frame of picture_
     bool picture_since_seek_ = false;  // tells a skipped leading B-frame from a skipped frame
     bool draining_ = false;
+    std::int64_t seek_key_ = 0;        // where the decoder started decoding last
+    std::int64_t sent_since_seek_ = 0;
 
-    std::vector<std::uint8_t> chunk_bytes_;  // an uncompressed frame as read
-    GuardedBuffer dib_;              // header, then pixel rows
+    // The request in progress: chunks from send_limit_ on were decoded in it
+    // already; chunks handed to the decoder since the last picture came out.
+    std::int64_t send_limit_ = 0;
+    std::int64_t without_picture_ = 0;
+    bool leading_retry_left_ = true;
+    bool start_gives_no_picture_ = false;  // decoding from chunk 0 spent a request's allowance
+    Failure failure_ = Failure::none;
+
+    std::vector<std::uint8_t> chunk_bytes_;  // an uncompressed frame as read, behind its chunk header
+    std::vector<std::uint8_t> window_;       // file bytes from window_at_ on, for small chunks
+    std::uint64_t window_at_ = 0;
+    std::unique_ptr<GuardedBuffer> dib_;  // header, then pixel rows; made with the first picture
     std::int64_t dib_frame_ = -1;    // frame asked for last
     std::int64_t dib_source_ = -1;   // frame whose picture the pixels hold
 };

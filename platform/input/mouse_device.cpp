@@ -1,9 +1,14 @@
-// The mouse: SDL's global pointer position turned into relative motion.
+// The mouse: the global pointer position turned into relative motion, read
+// from the X server where the window is on X11 (x11_pointer_state.h), else
+// from SDL.
+#include <cstdint>
 #include <memory>
 
 #include <SDL2/SDL.h>
 
 #include "platform/input/input_device.h"
+#include "platform/input/x11_pointer_state.h"
+#include "platform/window/sdl_window.h"
 
 namespace platform::input {
 namespace {
@@ -19,20 +24,37 @@ public:
     bool HasDisplay() const { return video_.started(); }
 
 private:
-    HRESULT Configure(HWND, DWORD) override { return S_OK; }
+    HRESULT Configure(HWND window, DWORD) override {
+        server_ = X11PointerState::ForWindow(platform::window::SdlWindowOf(window));
+        return S_OK;
+    }
 
     void Start() override {
-        SDL_GetGlobalMouseState(&lastX_, &lastY_);
+        std::uint32_t buttons = 0;
+        ReadPointer(&lastX_, &lastY_, &buttons);
         wheel_ = 0;
         StartWheelWatch();
     }
 
     void Stop() override { StopWheelWatch(); }
 
+    // Where the server says the pointer is; where SDL says, off X11. After
+    // a broken connection the pointer stays where it was last seen.
+    void ReadPointer(int* x, int* y, std::uint32_t* buttons) {
+        if (!server_) {
+            *buttons = SDL_GetGlobalMouseState(x, y);
+        } else if (!server_->Read(x, y, buttons)) {
+            *x = lastX_;
+            *y = lastY_;
+            *buttons = 0;
+        }
+    }
+
     void Read(void* data) override {
         int x = 0;
         int y = 0;
-        const Uint32 buttons = SDL_GetGlobalMouseState(&x, &y);
+        std::uint32_t buttons = 0;
+        ReadPointer(&x, &y, &buttons);
         auto* state = static_cast<DIMOUSESTATE*>(data);
         state->lX = x - lastX_;
         state->lY = y - lastY_;
@@ -63,6 +85,7 @@ private:
     }
 
     SdlSubsystem video_{SDL_INIT_VIDEO};
+    std::unique_ptr<X11PointerState> server_;
     int lastX_ = 0;
     int lastY_ = 0;
     LONG wheel_ = 0;

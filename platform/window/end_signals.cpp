@@ -4,6 +4,8 @@
 
 #include <iterator>
 
+#include "platform/system/leftover_files.h"
+
 namespace platform::window {
 namespace {
 
@@ -15,7 +17,8 @@ struct sigaction previous[std::size(kEndSignals)];
 
 void OnEndSignal(int signal) {
     if (endSignal != 0) {
-        // Asked twice: the default action, now.
+        // Asked twice: the default action, now, leaving no file behind.
+        RemoveLeftoverFiles();
         struct sigaction fallback {};
         fallback.sa_handler = SIG_DFL;
         sigaction(signal, &fallback, nullptr);

@@ -5,8 +5,9 @@
 // every queued event. Here each of the four is noted and the window
 // library's poll reports it as a close request at once, so the main loop
 // ends in order and the program removes what it made. A second of them
-// before the program has ended ends it at once, by that signal: a loop that
-// no longer polls can still be stopped.
+// before the program has ended ends it at once, by that signal, after the
+// files registered in platform/system/leftover_files.h are removed: a loop
+// that no longer polls, or a start-up that takes long, can still be stopped.
 #pragma once
 
 namespace platform::window {

@@ -14,6 +14,7 @@
 
 #include "platform/system/cp1252.h"
 #include "platform/window.h"
+#include "platform/window/display_lost.h"
 #include "platform/window/end_signals.h"
 #include "platform/window/x11_display.h"
 
@@ -184,6 +185,8 @@ bool EnsureVideo() {
     Library& lib = Lib();
     if (lib.videoUp) return true;
     CatchEndSignals();
+    BeginStartUp();  // until the first poll: display_lost.h
+    x11::CatchConnectionLoss();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         lib.error = std::string("cannot open a display (") + SDL_GetError() + ")" + DisplayLookedFor();
         return false;
@@ -240,6 +243,7 @@ HWND OpenWindow(int width, int height, DWORD style, bool centred, int x, int y, 
     }
     if (auto x11 = platform::window::X11WindowOf(sdl)) {
         x11::WatchConnection(x11->display);
+        x11::IgnorePointerMotion(x11->display, x11->window);
         x11::SetLegacyTitle(x11->display, x11->window, utf8);
     }
     if (centred) platform::window::ShowCentred(sdl, width, height);
@@ -291,6 +295,7 @@ bool GetScreenSize(int* width, int* height) {
 }
 
 int PollWindowEvent() {
+    platform::window::EndStartUp();
     auto& lib = Lib();
     if (!lib.pending.empty()) {
         const int event = lib.pending.front();

@@ -3,12 +3,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <errno.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <thread>
 #include <vector>
+
+#include "platform/window/display_lost.h"
 
 namespace platform::window::x11 {
 namespace {
@@ -48,12 +51,15 @@ int OnXError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-// The connection broke. Xlib then calls the connection's exit handler: ours
-// returns, so the call that noticed fails and the program goes on to end in
-// order. A connection we do not watch still gets Xlib's exit; say why first.
+// The connection broke. While the program starts up, it ends here and now
+// (display_lost.h): SDL and the GL driver are in the middle of making the
+// window. Later Xlib calls the connection's exit handler: ours returns, so
+// the call that noticed fails and the program goes on to end in order. A
+// connection we do not watch still gets Xlib's exit; say why first.
 int OnXIOError(Display* display) {
     const char* name = DisplayString(display);
     RecordFailure(std::string("the connection to the X server \"") + (name ? name : "") + "\" broke");
+    if (StartingUp()) EndForLostDisplay(State().failure.c_str());
     if (!IsWatched(display)) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, State().failure.c_str());
     return 0;
 }
@@ -136,22 +142,54 @@ WindowId TopLevelOf(Display* display, WindowId window) {
     }
 }
 
+// Takes one XInput2 event out of what this client selected on a window.
+void UnselectXiEvent(Display* display, WindowId window, int event) {
+    int count = 0;
+    XIEventMask* masks = XIGetSelectedEvents(display, window, &count);
+    if (masks == nullptr) return;
+    for (int i = 0; i < count; ++i)
+        if (masks[i].mask_len > event / 8) XIClearMask(masks[i].mask, event);
+    XISelectEvents(display, window, masks, count);
+    XFree(masks);
+}
+
 }  // namespace
+
+void CatchConnectionLoss() {
+    ConnectionState& state = State();
+    if (state.handlersInstalled) return;
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnXIOError);
+    state.handlersInstalled = true;
+}
 
 void WatchConnection(Display* display) {
     if (display == nullptr) return;
+    CatchConnectionLoss();
     ConnectionState& state = State();
-    if (!state.handlersInstalled) {
-        XSetErrorHandler(OnXError);
-        XSetIOErrorHandler(OnXIOError);
-        state.handlersInstalled = true;
-    }
     if (IsWatched(display)) return;
     XSetIOErrorExitHandler(display, OnXIOErrorExit, nullptr);
     state.watched.push_back(display);
 }
 
 const std::string& Failure() { return State().failure; }
+
+void IgnorePointerMotion(Display* display, WindowId window) {
+    constexpr long kMotion = PointerMotionMask | PointerMotionHintMask | ButtonMotionMask | Button1MotionMask |
+                             Button2MotionMask | Button3MotionMask | Button4MotionMask | Button5MotionMask;
+    WithoutErrors(display, [&] {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes))
+            XSelectInput(display, window, attributes.your_event_mask & ~kMotion);
+        // SDL asks for motion through XInput2 as well: on the window, and
+        // raw motion on the root window (for a relative mouse mode, unused
+        // here), which is every motion anywhere on the screen.
+        int opcode = 0, event = 0, error = 0;
+        if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) return;
+        UnselectXiEvent(display, window, XI_Motion);
+        UnselectXiEvent(display, DefaultRootWindow(display), XI_RawMotion);
+    });
+}
 
 void SetLegacyTitle(Display* display, WindowId window, const std::string& utf8) {
     // XStdICCTextStyle gives STRING when every character is in ISO 8859-1,

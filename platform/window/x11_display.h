@@ -26,11 +26,21 @@ namespace platform::window::x11 {
 
 using WindowId = unsigned long;  // an X11 Window
 
+// Puts the handlers of broken connections and unhandled X errors in place
+// for every connection, before any is opened: during start-up a broken one
+// ends the program with the reason (display_lost.h), never by Xlib's exit.
+void CatchConnectionLoss();
 // Handles broken connections and unhandled X errors of this connection by
 // recording them instead of ending the process. Safe to call more than once.
 void WatchConnection(_XDisplay* display);
 // Empty while every watched connection works; otherwise what went wrong.
 const std::string& Failure();
+
+// Stops the server from sending the window's pointer motion at all: the
+// mouse device reads the pointer's state when it needs it, so motion events
+// would only be read and thrown away, a million of them for a fast mouse or
+// a flood of synthetic ones, between the program and a close request.
+void IgnorePointerMotion(_XDisplay* display, WindowId window);
 
 // WM_NAME as ISO 8859-1 (type STRING), or as COMPOUND_TEXT when a character
 // does not fit; _NET_WM_NAME (UTF-8) is SDL's.

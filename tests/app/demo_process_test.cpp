@@ -1,12 +1,16 @@
 // The demo program as a process, run as users run it: its command line, no
-// display, an X server that goes away under it, and its outer window
-// centred where a window manager frames it.
+// display (and no reader of its stderr), an X server that goes away under
+// it or while it starts, and its outer window centred where a window
+// manager frames it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +24,8 @@
 #include "tests/support/window_manager.h"
 #include "tests/support/x11_helpers.h"
 #include "tests/support/x_server.h"
+
+extern char** environ;
 
 namespace {
 
@@ -106,6 +112,35 @@ TEST(DemoWithoutDisplay, SaysSoExitsWithOneAndUnpacksNothing) {
     }
 }
 
+// stderr a pipe whose reader has gone: the message cannot be read, but the
+// exit code stays what it says (1), not the death of a write (SIGPIPE).
+TEST(DemoWithoutDisplay, AStderrNobodyReadsLeavesTheExitCodeAlone) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "WAYLAND_DISPLAY=", 16) != 0 &&
+            std::strncmp(*entry, "SDL_VIDEODRIVER=", 16) != 0)
+            environment.emplace_back(*entry);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = hardening::ProgramPath("cube_demo");
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by " << strsignal(WTERMSIG(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 // A user who names a driver gets it, even one that shows nothing.
 TEST(DemoWithoutDisplay, ADriverTheUserNamesIsUsed) {
     hardening::TempDir work, logs;
@@ -150,6 +185,38 @@ TEST(DemoAndItsXServer, AServerThatGoesAwayEndsItInOrder) {
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_TRUE(Has(errors, "cube_demo: the display went away: the connection to the X server")) << errors;
     EXPECT_TRUE(hardening::Entries(work.path()).empty());
+}
+
+// The X server ends while the demo starts up (connects, makes its window
+// and GL context, unpacks its clip), at a few moments and once its window
+// shows: whatever SDL or the GL driver was doing, the demo ends with 1 and
+// the reason (or, when the server went before the demo reached it, that it
+// cannot open the display), never by a crash or by Xlib's own exit, and it
+// leaves no clip file.
+TEST(DemoAndItsXServer, AServerLostDuringStartUpEndsItWithTheReason) {
+    const std::optional<std::chrono::milliseconds> moments[] = {0ms, 100ms, 200ms, 300ms, std::nullopt};
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment ? std::to_string(moment->count()) + " ms after the start" : "once its window shows");
+        auto server = std::make_unique<test_support::XServer>();
+        ASSERT_TRUE(server->running()) << server->error();
+        hardening::TempDir work, logs;
+        test_support::ChildProcess demo;
+        StartOn(*server, demo, work.path(), logs / "stderr");
+        if (moment)
+            std::this_thread::sleep_for(*moment);
+        else
+            ASSERT_TRUE(test_support::FindWindowByTitle(server->display(), kTitle, 30s));
+        server.reset();
+        const auto outcome = demo.Wait(30s);
+        const std::string errors = hardening::ReadFile(logs / "stderr");
+        EXPECT_TRUE(outcome.exited) << "ended by signal " << outcome.signal << "; " << errors;
+        EXPECT_EQ(outcome.exitCode, 1) << errors;
+        EXPECT_TRUE(Has(errors, "cube_demo: the display went away: the connection to the X server") ||
+                    Has(errors, "cube_demo: cannot open the display"))
+            << errors;
+        EXPECT_FALSE(Has(errors, "XIO")) << errors;  // Xlib's own last words
+        EXPECT_TRUE(hardening::Entries(work.path()).empty());
+    }
 }
 
 // Under a window manager that frames windows, the frame is part of what is

@@ -129,9 +129,10 @@ TEST_F(DemoWindowTest, EscapeHeldBeforeTheLoopEndsItAtOnce) {
     EXPECT_EQ(outcome.exitCode, 0);
 }
 
-// A fast mouse over the window queues motion far quicker than the loop
-// takes one message a pass; neither the close request nor Escape may wait
-// behind it.
+// A fast mouse over the window makes motion far quicker than the loop takes
+// one message a pass; neither the close request nor Escape may wait behind
+// it. The mouse device reads the pointer's state, so no client asks the
+// server for the window's motion (tests/window checks XInput2's too).
 TEST_F(DemoWindowTest, CloseRequestAndEscapeAnswerAtOnceBehindAFloodOfPointerMotion) {
     struct Case {
         const char* name;
@@ -147,6 +148,7 @@ TEST_F(DemoWindowTest, CloseRequestAndEscapeAnswerAtOnceBehindAFloodOfPointerMot
         StartDemo(demo);
         const auto window = WaitForWindow();
         ASSERT_NE(window, 0u);
+        EXPECT_FALSE(test_support::AnyClientSelectsPointerMotion(server->display(), window));
         const auto area = test_support::GetClientArea(server->display(), window);
         ASSERT_TRUE(area.has_value());
         ASSERT_TRUE(test_support::FloodPointerMotion(server->display(), area->x + 100, area->y + 100, 30000));
@@ -169,6 +171,23 @@ TEST_F(DemoWindowTest, EndSignalsEndItInOrder) {
         ASSERT_EQ(kill(demo.pid(), signal), 0);
         ExpectCleanEnd(demo);
     }
+}
+
+// Two end signals while the clip file exists (from its unpacking until it
+// is open): the second ends the program at once, by that signal, and the
+// file goes first.
+TEST_F(DemoWindowTest, ASecondEndSignalWhileTheClipIsUnpackedLeavesNoClipFile) {
+    hardening::DirectoryWatch watch(work.path(), /*closedToo=*/true);
+    ASSERT_TRUE(watch.ok());
+    ChildProcess demo;
+    StartDemo(demo);
+    ASSERT_TRUE(watch.WaitForClosed("output.avi", 30s)) << Errors();
+    ASSERT_EQ(kill(demo.pid(), SIGTERM), 0);
+    ASSERT_EQ(kill(demo.pid(), SIGINT), 0);  // another signal: never merged with the first
+    const auto outcome = demo.Wait(30s);
+    EXPECT_FALSE(outcome.exited) << "exit code " << outcome.exitCode;
+    EXPECT_TRUE(outcome.signal == SIGTERM || outcome.signal == SIGINT) << strsignal(outcome.signal);
+    EXPECT_FALSE(fs::exists(work / "output.avi"));
 }
 
 // The clip file is gone once the clip is open, so a file the user puts

@@ -86,7 +86,133 @@ void StreamHeader(RiffWriter& w, const char* type, const char* handler, std::uin
     w.Close();
 }
 
+// Bits, most significant first, as MPEG video writes them.
+class BitWriter {
+public:
+    void Put(std::uint32_t value, int bits) {
+        for (int i = bits - 1; i >= 0; --i) {
+            if (used_ == 0) out.push_back(0);
+            if ((value >> i) & 1u) out.back() |= std::uint8_t(0x80u >> used_);
+            used_ = (used_ + 1) % 8;
+        }
+    }
+    void StartCode(std::uint8_t code) {
+        for (std::uint8_t byte : {0, 0, 1}) Put(byte, 8);
+        Put(code, 8);
+    }
+    // next_start_code(): a zero bit, then ones up to the byte boundary.
+    void Stuff() {
+        Put(0, 1);
+        while (used_ != 0) Put(1, 1);
+    }
+
+    std::vector<std::uint8_t> out;
+
+private:
+    int used_ = 0;  // bits of the last byte in use
+};
+
+constexpr int kMpeg4TimeResolution = 15;  // 4 bits of time increment
+constexpr int kMpeg4TimeBits = 4;
+
 }  // namespace
+
+std::vector<std::uint8_t> Mpeg4LayerHeader(int width, int height) {
+    BitWriter b;
+    b.StartCode(0x00);  // video object
+    b.StartCode(0x20);  // video object layer
+    b.Put(0, 1);        // random_accessible_vol
+    b.Put(1, 8);        // video_object_type_indication: simple
+    b.Put(0, 1);        // is_object_layer_identifier
+    b.Put(1, 4);        // aspect_ratio_info: square pixels
+    b.Put(0, 1);        // vol_control_parameters
+    b.Put(0, 2);        // video_object_layer_shape: rectangular
+    b.Put(1, 1);        // marker
+    b.Put(kMpeg4TimeResolution, 16);
+    b.Put(1, 1);        // marker
+    b.Put(0, 1);        // fixed_vop_rate
+    b.Put(1, 1);        // marker
+    b.Put(std::uint32_t(width), 13);
+    b.Put(1, 1);        // marker
+    b.Put(std::uint32_t(height), 13);
+    b.Put(1, 1);        // marker
+    b.Put(0, 1);        // interlaced
+    b.Put(1, 1);        // obmc_disable
+    b.Put(0, 1);        // sprite_enable
+    b.Put(0, 1);        // not_8_bit
+    b.Put(0, 1);        // quant_type
+    b.Put(1, 1);        // complexity_estimation_disable
+    b.Put(1, 1);        // resync_marker_disable
+    b.Put(0, 1);        // data_partitioned
+    b.Put(0, 1);        // scalability
+    b.Stuff();
+    return b.out;
+}
+
+std::vector<std::uint8_t> Mpeg4NotCodedPicture(int number) {
+    BitWriter b;
+    b.StartCode(0xB6);  // video object plane
+    b.Put(1, 2);        // vop_coding_type: P
+    b.Put(0, 1);        // modulo_time_base: no whole second passed
+    b.Put(1, 1);        // marker
+    b.Put(std::uint32_t(number % kMpeg4TimeResolution), kMpeg4TimeBits);
+    b.Put(1, 1);        // marker
+    b.Put(0, 1);        // vop_coded: not coded
+    b.Stuff();
+    return b.out;
+}
+
+std::vector<std::uint8_t> BuildCodedAvi(const CodedAviBuild& build) {
+    RiffWriter w;
+    w.Open("RIFF", "AVI ");
+    w.Open("LIST", "hdrl");
+    const std::size_t entries = build.index.empty() ? build.chunks.size() : build.index.size();
+    w.Open("avih");
+    for (std::uint32_t v : {66666u, 0u, 0u, 0x10u, std::uint32_t(entries), 0u, 1u, 0u, std::uint32_t(build.width),
+                            std::uint32_t(build.height), 0u, 0u, 0u, 0u})
+        w.U32(v);
+    w.Close();
+    w.Open("LIST", "strl");
+    StreamHeader(w, "vids", build.fourcc, 1, 15, 0, std::uint32_t(entries));
+    w.Open("strf");
+    for (std::uint32_t v : {40u, std::uint32_t(build.width), std::uint32_t(build.height)}) w.U32(v);
+    w.U16(1);
+    w.U16(12);
+    w.FourCC(build.fourcc);
+    w.U32(std::uint32_t(build.width * build.height * 3 / 2));
+    for (int i = 0; i < 4; ++i) w.U32(0);
+    w.Close();
+    w.Close();  // strl
+    w.Close();  // hdrl
+
+    std::vector<std::size_t> at;
+    const std::size_t movi = w.Open("LIST", "movi") + 8;
+    for (const auto& chunk : build.chunks) at.push_back(w.Chunk("00dc", chunk.data(), chunk.size()));
+    w.Close();  // movi
+
+    w.Open("idx1");
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::size_t chunk = build.index.empty() ? i : build.index[i];
+        w.FourCC("00dc");
+        w.U32(build.key_flags ? 0x10u : 0u);
+        w.U32(std::uint32_t(at[chunk] - movi));
+        w.U32(std::uint32_t(build.chunks[chunk].size()));
+    }
+    w.Close();
+    w.Close();  // RIFF
+    return w.out;
+}
+
+std::vector<std::uint8_t> BuildPlaceholderAvi(int chunks, int named, bool key_flags) {
+    CodedAviBuild build;
+    build.key_flags = key_flags;
+    for (int i = 0; i < chunks; ++i) build.chunks.push_back(Mpeg4NotCodedPicture(i));
+    const std::vector<std::uint8_t> header = Mpeg4LayerHeader(build.width, build.height);
+    if (!build.chunks.empty()) build.chunks[0].insert(build.chunks[0].begin(), header.begin(), header.end());
+    if (named != chunks)
+        for (int i = 0; i < named; ++i) build.index.push_back(std::uint32_t(i % chunks));
+    return BuildCodedAvi(build);
+}
 
 std::vector<std::uint8_t> BuildAvi(const AviBuild& build) {
     RiffWriter w;

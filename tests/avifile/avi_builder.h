@@ -22,6 +22,33 @@ struct AviBuild {
 
 std::vector<std::uint8_t> BuildAvi(const AviBuild& build);
 
+// A file of one compressed video stream whose chunks the test writes itself,
+// with an index that may name a chunk many times (as a hostile file's may).
+struct CodedAviBuild {
+    const char* fourcc = "XVID";  // strh handler and strf compression
+    int width = 64;
+    int height = 64;
+    std::vector<std::vector<std::uint8_t>> chunks;  // '00dc' chunks of 'movi', in this order
+    std::vector<std::uint32_t> index;  // which chunk each idx1 entry names; empty: each chunk once
+    bool key_flags = false;  // every idx1 entry flagged as a key frame
+};
+
+std::vector<std::uint8_t> BuildCodedAvi(const CodedAviBuild& build);
+
+// MPEG-4 Part 2 (XVID) bitstream pieces written bit by bit: the header of a
+// simple-profile video object layer of width x height at 15 pictures a
+// second, and a picture that is "not coded" (a placeholder that gives no
+// picture of its own; `number` is its time stamp).
+std::vector<std::uint8_t> Mpeg4LayerHeader(int width, int height);
+std::vector<std::uint8_t> Mpeg4NotCodedPicture(int number);
+
+// A 64 x 64 XVID stream that gives no picture at all: `chunks` placeholder
+// pictures, the first behind the layer header, named by `named` index
+// entries in turn (each once when named equals chunks), flagged as key
+// frames or not. The hostile files of the work-bound tests and fuzz
+// regression inputs.
+std::vector<std::uint8_t> BuildPlaceholderAvi(int chunks, int named, bool key_flags);
+
 // The whole file at path; empty when it cannot be read.
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 

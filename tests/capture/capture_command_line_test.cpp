@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/avifile/avi_builder.h"
 #include "tests/capture/capture_runner.h"
 
 namespace {
@@ -98,6 +99,12 @@ TEST(CaptureCommandLine, UnusableFilesExitWithOneAndSayWhy) {
     WritePatchedClip(dir / "huge.avi", {{"strf", 12, std::string("\x00\x20\x00\x00\x00\x08\x00\x00", 8)}});
     WritePatchedClip(dir / "sound.avi", {{"vids", 0, "auds"}});
     WritePatchedClip(dir / "zzzz.avi", {{"strh", 12, "ZZZZ"}, {"strf", 24, "ZZZZ"}});
+    auto save = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    save("empty.avi", BuildAvi({.frames = {}}));
+    save("placeholders.avi", BuildPlaceholderAvi(2000, 2000, false));
 
     struct FileCase {
         std::vector<std::string> arguments;
@@ -117,11 +124,18 @@ TEST(CaptureCommandLine, UnusableFilesExitWithOneAndSayWhy) {
          "cannot play the clip 'huge.avi': the video's pictures are 8192 x 2048 pixels"},
         {{"--clip", "zzzz.avi", "--frames", "1", "--out", "shots"},
          "cannot decode the first frame of 'zzzz.avi': no decompressor: no decoder for the video format 'ZZZZ'"},
+        {{"--clip", "empty.avi", "--frames", "1", "--out", "shots"},
+         "cannot decode the first frame of 'empty.avi': the video stream has no frames"},
+        // With a step of 0 the video's rate is read from the clip, by FFmpeg,
+        // which has its own words on such a file; only ours are shown.
+        {{"--clip", "placeholders.avi", "--frames", "1", "--out", "shots", "--fixed-step", "0", "--video", "v.mp4"},
+         "cannot decode the first frame of 'placeholders.avi': frame 0 cannot be decoded"},
     };
     for (const FileCase& c : cases) {
         const auto result = RunCapture(c.arguments, dir);
         EXPECT_EQ(result.exitCode, 1) << c.says << ": " << result.err;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "more than our one line: " << result.err;
         EXPECT_EQ(result.out, "") << c.says;
     }
     EXPECT_FALSE(fs::exists(dir / "shots" / "pass-000001.png"));

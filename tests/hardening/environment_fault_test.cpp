@@ -1,6 +1,7 @@
 // The real programs under faults of their environment: no X server, no AVI
 // module beside them, a working directory they cannot write, a user's
-// "output.avi" or a link of that name, and a clip cut off mid-stream.
+// "output.avi" or a link of that name, a clip cut off mid-stream, and video
+// targets that may not be replaced.
 // The demo's own window tests (tests/app) cover closing, Escape, a user's
 // file under the demo, the demo without its module and without a display.
 #include <gtest/gtest.h>
@@ -217,6 +218,112 @@ TEST(EnvironmentFault, AClipCutOffMidStreamPlaysWhatItHasAndHoldsTheLastPicture)
     EXPECT_EQ(Picture(capture.out, wrapped), Picture(capture.out, 1));      // and starts again
     ASSERT_TRUE(IsPng(Picture(capture.out, wrapped)));
     EXPECT_TRUE(Entries(capture.work).empty());
+}
+
+// Every name under dir with its type, owner, mode bits, inode, link count
+// and content (for a link: where it leads), to tell that nothing changed.
+std::string Snapshot(const fs::path& dir) {
+    std::string text;
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(dir, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored)) {
+        struct stat info {};
+        if (lstat(it->path().c_str(), &info) != 0) continue;
+        text += it->path().string() + " " + std::to_string(info.st_mode) + " " + std::to_string(info.st_uid) + " " +
+                std::to_string(info.st_ino) + " " + std::to_string(info.st_nlink) + " ";
+        if (S_ISREG(info.st_mode)) text += ReadFile(it->path());
+        if (S_ISLNK(info.st_mode)) text += fs::read_symlink(it->path()).string();
+        text += "\n";
+    }
+    return text;
+}
+
+constexpr uid_t kNobody = 65534;
+
+void MakeFile(const fs::path& path, const std::string& content, uid_t owner, fs::perms mode) {
+    std::ofstream(path) << content;
+    ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
+    fs::permissions(path, mode);
+}
+
+// What a user's --video may name, run as a user who is not root: whatever
+// may not be replaced is refused before the demo starts (no clip is
+// unpacked, no pass rendered), with the reason, and left as it was.
+TEST(EnvironmentFault, AVideoTargetThatMayNotBeReplacedIsRefusedBeforeTheRun) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to make files of other users and run as another";
+    using fs::perms;
+    struct Case {
+        const char* name;
+        std::string video;  // relative to the working directory
+        void (*make)(const fs::path& work);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"another user's file", "v.mp4",
+         [](const fs::path& w) { MakeFile(w / "v.mp4", "theirs", 0, perms::owner_read | perms::owner_write | perms::others_read); },
+         "cannot write the video 'v.mp4': it may not be written (Permission denied)"},
+        {"the user's write-protected file", "v.mp4",
+         [](const fs::path& w) { MakeFile(w / "v.mp4", "mine", kNobody, perms::owner_read | perms::others_read); },
+         "it may not be written (Permission denied)"},
+        {"a FIFO", "v.mp4", [](const fs::path& w) { ASSERT_EQ(mkfifo((w / "v.mp4").c_str(), 0666), 0); },
+         "it is a FIFO, not a regular file"},
+        {"a directory", "v.mp4", [](const fs::path& w) { fs::create_directory(w / "v.mp4"); },
+         "it is a directory, not a regular file"},
+        {"a link to a device", "v.mp4", [](const fs::path& w) { fs::create_symlink("/dev/null", w / "v.mp4"); },
+         "the file its link leads to, '/dev/null', is a character device, not a regular file"},
+        {"another user's file in a sticky directory", "tmp/v.mp4",
+         [](const fs::path& w) {
+             fs::create_directory(w / "tmp");
+             fs::permissions(w / "tmp", perms::all | perms::sticky_bit);
+             MakeFile(w / "tmp" / "v.mp4", "theirs", 0, perms::all);  // even writable by all
+         },
+         "it belongs to another user in the sticky directory 'tmp', where only its owner may replace it"},
+        {"the user's file with a second name", "v.mp4",
+         [](const fs::path& w) {
+             MakeFile(w / "v.mp4", "mine", kNobody, perms::owner_read | perms::owner_write);
+             fs::create_hard_link(w / "v.mp4", w / "also.mp4");
+         },
+         "it has 2 names (hard links), and a video replaces a file of one name only"},
+        {"a new file in a directory the user may not write", "closed/v.mp4",
+         [](const fs::path& w) { fs::create_directory(w / "closed"); },
+         "cannot make a file in 'closed': Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Capture capture;
+        c.make(capture.work);
+        const std::string before = Snapshot(capture.work);
+        capture.workWatch->Created();  // what the test itself made
+        const auto start = std::chrono::steady_clock::now();
+        const ProgramRun run = capture.Run(3, {"--video", c.video}, /*unprivileged=*/true);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%s: exit %d after %.2f s\n", c.name, run.outcome.exitCode, seconds);
+        EXPECT_TRUE(run.outcome.exited);
+        EXPECT_EQ(run.outcome.exitCode, 1) << run.errors;
+        EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+        EXPECT_EQ(Snapshot(capture.work), before);
+        EXPECT_TRUE(capture.workWatch->Created().empty());  // not even the clip: the demo never started
+        EXPECT_TRUE(Entries(capture.out).empty());
+    }
+}
+
+// A link is followed: the file it leads to gets the video, with its mode,
+// and the link stays as it was.
+TEST(EnvironmentFault, AVideoThroughALinkReplacesTheFileItLeadsTo) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+    Capture capture;
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    MakeFile(capture.work / "old.mp4", "the last run", kNobody, mode);
+    fs::create_symlink("old.mp4", capture.work / "latest.mp4");
+    const ProgramRun run = capture.Run(3, {"--video", "latest.mp4"}, /*unprivileged=*/true);
+    ASSERT_TRUE(run.ok()) << run.errors;
+    EXPECT_EQ(fs::read_symlink(capture.work / "latest.mp4"), "old.mp4");
+    const std::string video = ReadFile(capture.work / "old.mp4");
+    ASSERT_GT(video.size(), 1000u);
+    EXPECT_EQ(video.substr(4, 4), "ftyp");  // an MP4 file
+    EXPECT_EQ(fs::status(capture.work / "old.mp4").permissions(), mode);
+    ExpectUnprivileged(capture.work / "old.mp4");
+    EXPECT_EQ(Entries(capture.work), (std::vector<std::string>{"latest.mp4", "old.mp4"}));
 }
 
 // The demo itself, on its own X server, run by a user who cannot write its

@@ -1,7 +1,7 @@
 // Replays the fuzzers' inputs through the same entry points in the ordinary
 // build: every saved crash (fuzz/regression) and every seed (fuzz/corpus).
-// Each input goes through all three entries, since a file that broke one
-// parser is bad input for the others too. Under the sanitizer build a
+// Each input goes through every entry, since a file that broke one parser
+// is bad input for the others too. Under the sanitizer build a
 // memory error fails the test run outright.
 #include <gtest/gtest.h>
 
@@ -38,6 +38,7 @@ void ExpectEveryEntryHolds(const std::vector<fs::path>& files) {
     for (const fs::path& file : files) {
         const std::vector<std::uint8_t> bytes = Read(file);
         SCOPED_TRACE(file.string());
+        EXPECT_EQ(fuzz::FeedAviReader(bytes), "");
         EXPECT_EQ(fuzz::FeedAviFile(bytes), "");
         EXPECT_EQ(fuzz::FeedPackedDib(bytes), "");
         EXPECT_EQ(fuzz::FeedVideoTexture(bytes), "");

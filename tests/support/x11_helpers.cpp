@@ -166,6 +166,12 @@ bool FloodPointerMotion(Display* display, int x, int y, int count) {
     return true;
 }
 
+bool AnyClientSelectsPointerMotion(Display* display, XWindowId window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) &&
+           (attributes.all_event_masks & (PointerMotionMask | ButtonMotionMask)) != 0;
+}
+
 bool DestroyWindow(Display* display, XWindowId window) {
     return IgnoringErrors(display, [&] {
         XDestroyWindow(display, window);

@@ -78,6 +78,8 @@ bool MovePointer(_XDisplay* display, int x, int y);
 // and points up to 100 pixels to its right, as a hand on a fast mouse
 // does, without waiting for the server in between.
 bool FloodPointerMotion(_XDisplay* display, int x, int y, int count);
+// Whether any client has asked the server for the window's pointer motion.
+bool AnyClientSelectsPointerMotion(_XDisplay* display, XWindowId window);
 bool SetPointerButton(_XDisplay* display, unsigned button, bool down);
 
 // Destroys the window, as any client of the server may.

@@ -19,8 +19,12 @@
 #include "tests/support/x_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) stay out of the headers above.
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
+
+#include "platform/window/sdl_window.h"
 
 namespace {
 
@@ -197,22 +201,19 @@ TEST_F(XInputTest, DevicesKeepTheirContract) {
 TEST_F(XInputTest, MouseReportsMotionSinceTheLastReadAndButtons) {
     Display* display = server_.display();
     ASSERT_TRUE(MovePointer(display, 100, 100));
-    SDL_PumpEvents();
     IDirectInputDevice8A* mouse = OpenDevice(input_, GUID_SysMouse, c_dfDIMouse, window_, kBackground);
     ASSERT_NE(mouse, nullptr);
 
-    // SDL refreshes the global pointer position as it pumps events, which
-    // the window library's poll does every frame.
+    // The mouse asks the X server where the pointer is: no event has to be
+    // read for it (the window asks for no motion at all).
     DIMOUSESTATE state{};
     ASSERT_TRUE(MovePointer(display, 130, 90));
-    SDL_PumpEvents();
     ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), S_OK);
     EXPECT_EQ(state.lX, 30);
     EXPECT_EQ(state.lY, -10);
     EXPECT_EQ(state.rgbButtons[0], 0);
 
     ASSERT_TRUE(SetPointerButton(display, 1, true));
-    SDL_PumpEvents();
     ASSERT_EQ(mouse->GetDeviceState(sizeof state, &state), S_OK);
     EXPECT_EQ(state.lX, 0);
     EXPECT_EQ(state.lY, 0);
@@ -220,6 +221,34 @@ TEST_F(XInputTest, MouseReportsMotionSinceTheLastReadAndButtons) {
     EXPECT_EQ(state.rgbButtons[1], 0);
     SetPointerButton(display, 1, false);
     mouse->Release();
+}
+
+// The mouse reads the pointer's state, so the window asks the server for no
+// motion at all, neither core nor XInput2 (SDL's own connection): a flood
+// of motion never reaches the program, however fast the mouse.
+TEST_F(XInputTest, TheWindowAsksForNoPointerMotion) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(platform::window::SdlWindowOf(window_), &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    Display* sdl = info.info.x11.display;
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(sdl, info.info.x11.window, &attributes));
+    EXPECT_EQ(attributes.your_event_mask & (PointerMotionMask | ButtonMotionMask), 0);
+    EXPECT_NE(attributes.your_event_mask & ButtonPressMask, 0);  // buttons and the wheel still come
+    struct Selection {
+        const char* where;
+        Window window;
+        int motion;
+    };
+    for (const Selection& s : {Selection{"window", info.info.x11.window, XI_Motion},
+                               Selection{"root", DefaultRootWindow(sdl), XI_RawMotion}}) {
+        int count = 0;
+        XIEventMask* masks = XIGetSelectedEvents(sdl, s.window, &count);
+        for (int i = 0; i < count; ++i)
+            EXPECT_FALSE(masks[i].mask_len > s.motion / 8 && XIMaskIsSet(masks[i].mask, s.motion)) << s.where;
+        if (masks) XFree(masks);
+    }
 }
 
 TEST(KeyTables, SdlAndX11AgreeOnDirectInputCodes) {

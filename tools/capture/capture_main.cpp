@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "tools/capture/contact_sheet.h"
 #include "tools/capture/png_file.h"
 #include "tools/capture/video_file.h"
+#include "tools/capture/video_target.h"
 #include "tools/common/headless_demo.h"
 
 namespace {
@@ -206,6 +208,12 @@ int Run(const CaptureOptions& options) {
     if (!options.video.empty() && !video.Choose(options.video, &error)) return Fail(error);
     if (!options.clip.empty() && !ClipReadable(options.clip, &error)) return Fail(error);
     if (pictures && !PrepareOutputDirectory(options.out, &error)) return Fail(error);
+    // After the pictures' directory is made: the video may go into it.
+    if (!options.video.empty()) {
+        capture::VideoTarget target;
+        if (!capture::CheckVideoTarget(options.video, &target, &error)) return Fail(error);
+        video.WriteTo(target.path, target.mode);
+    }
 
     tools::PreferHeadlessDrivers();
     FixedStepClock clock(options.stepTicks);
@@ -294,6 +302,9 @@ int Run(const CaptureOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader of stdout or stderr that went away makes a write fail, not
+    // end the run halfway (its temporary video left behind).
+    std::signal(SIGPIPE, SIG_IGN);
     CaptureOptions options;
     std::string error;
     if (!capture::ParseCaptureOptions(argc, argv, &options, &error)) {

@@ -70,7 +70,7 @@ AVPixelFormat PixelFormatFor(const AVCodec* codec) {
 }
 
 // A file beside the target, named after it, that only we write.
-bool MakeTemporaryBeside(const std::string& path, std::string* temporary, std::string* error) {
+bool MakeTemporaryBeside(const std::string& path, mode_t mode, std::string* temporary, std::string* error) {
     const std::size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -80,10 +80,8 @@ bool MakeTemporaryBeside(const std::string& path, std::string* temporary, std::s
         *error = "cannot write the video '" + path + "': " + std::strerror(errno);
         return false;
     }
-    // mkstemp makes it private; the finished video gets the usual mode.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // mkstemp makes it private; the finished video gets the mode asked for.
+    fchmod(fd, mode);
     close(fd);
     *temporary = name;
     return true;
@@ -116,8 +114,16 @@ FrameRate ClipFrameRate(const std::string& path) {
     return rate;
 }
 
+// The mode of a new file: 0666 less the umask.
+mode_t UsualMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 struct VideoFile::State {
     std::string path, temporary;
+    mode_t mode = UsualMode();
     const AVOutputFormat* container = nullptr;
     const AVCodec* encoder = nullptr;
     AVFormatContext* format = nullptr;
@@ -263,13 +269,18 @@ std::string VideoFile::Description() const {
            s.container->long_name;
 }
 
+void VideoFile::WriteTo(const std::string& path, unsigned mode) {
+    state_->path = path;
+    state_->mode = mode_t(mode);
+}
+
 bool VideoFile::Open(int width, int height, FrameRate rate, std::string* error) {
     State& s = *state_;
     if (s.encoder == nullptr || s.format != nullptr) {
         *error = "the video is not ready to open";
         return false;
     }
-    if (!MakeTemporaryBeside(s.path, &s.temporary, error)) return false;
+    if (!MakeTemporaryBeside(s.path, s.mode, &s.temporary, error)) return false;
     int result = avformat_alloc_output_context2(&s.format, s.container, nullptr, s.temporary.c_str());
     if (result < 0) {
         *error = "cannot start the video '" + s.path + "': " + AvError(result);

@@ -56,6 +56,9 @@ public:
     bool Choose(const std::string& path, std::string* error);
     // "H.264 (libx264) in MP4": what Choose found.
     std::string Description() const;
+    // Writes the file at path (where the chosen name's links lead) with
+    // these permission bits instead of under the chosen name. Before Open.
+    void WriteTo(const std::string& path, unsigned mode);
 
     // Starts the file (Choose first): width x height pictures at the rate.
     bool Open(int width, int height, FrameRate rate, std::string* error);
