@@ -119,7 +119,8 @@ FrameDecoder::FrameDecoder(std::shared_ptr<const AviContents> file, int bits_per
 // rows, which no picture writes, reads the same every time.
 void FrameDecoder::MakeDib() {
     if (dib_) return;
-    dib_ = std::make_unique<GuardedBuffer>(sizeof(BITMAPINFOHEADER) + stride_ * std::size_t(height_));
+    dib_ = std::make_unique<GuardedBuffer>(sizeof(BITMAPINFOHEADER) + stride_ * std::size_t(height_),
+                                           sizeof(BITMAPINFOHEADER));
     BITMAPINFOHEADER header{};
     header.biSize = sizeof(BITMAPINFOHEADER);
     header.biWidth = width_;
@@ -150,12 +151,7 @@ std::string FrameDecoder::OpenCodec() {
     packet_.reset(av_packet_alloc());
     received_.reset(av_frame_alloc());
     picture_.reset(av_frame_alloc());
-    scaled_.reset(av_frame_alloc());
-    if (!codec_ || !packet_ || !received_ || !picture_ || !scaled_) return cannot;
-    scaled_->format = bits_per_pixel_ == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
-    scaled_->width = width_;
-    scaled_->height = height_;
-    if (av_frame_get_buffer(scaled_.get(), 0) < 0) return cannot;
+    if (!codec_ || !packet_ || !received_ || !picture_) return cannot;
 
     codec_->width = width_;
     codec_->height = height_;
@@ -455,13 +451,41 @@ void FrameDecoder::DropPicturelessChunks() {
 // what its converters may write; the DIB gets whole rows only, flipped,
 // since swscale's rows run top-down and a DIB with positive height lists
 // them bottom-up.
+// libswscale writes a row of packed pixels in blocks of up to 16 pixels (its
+// vector code) or pairs (its C code), and may finish a row's last block past
+// the row's end. Rows of whole blocks end where the DIB's rows end: it then
+// writes straight into the DIB, the top row last in memory, through a
+// negative stride. Other widths go through a scratch picture of FFmpeg's own
+// padded layout, and whole rows are copied from it: a block written past a
+// row's end would land on the row above, already written.
+bool FrameDecoder::WritesStraightIntoDib() const { return width_ % 16 == 0; }
+
 bool FrameDecoder::ConvertPicture() {
     const AVFrame* picture = picture_.get();
     if (picture->width <= 0 || picture->height <= 0 || picture->format < 0) return false;
+    const AVPixelFormat packed = bits_per_pixel_ == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
     scaler_.reset(sws_getCachedContext(scaler_.release(), picture->width, picture->height,
-                                       AVPixelFormat(picture->format), width_, height_,
-                                       AVPixelFormat(scaled_->format), SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                       AVPixelFormat(picture->format), width_, height_, packed, SWS_BILINEAR,
+                                       nullptr, nullptr, nullptr));
     if (!scaler_) return false;
+    if (WritesStraightIntoDib()) {
+        std::uint8_t* top[4] = {Pixels() + std::size_t(height_ - 1) * stride_, nullptr, nullptr, nullptr};
+        const int strides[4] = {-int(stride_), 0, 0, 0};
+        if (sws_scale(scaler_.get(), picture->data, picture->linesize, 0, picture->height, top, strides) != height_)
+            return false;
+        return GuardHolds();
+    }
+    if (!scaled_) {
+        scaled_.reset(av_frame_alloc());
+        if (!scaled_) return false;
+        scaled_->format = packed;
+        scaled_->width = width_;
+        scaled_->height = height_;
+        if (av_frame_get_buffer(scaled_.get(), 0) < 0) {
+            scaled_.reset();
+            return false;
+        }
+    }
     if (sws_scale(scaler_.get(), picture->data, picture->linesize, 0, picture->height, scaled_->data,
                   scaled_->linesize) != height_)
         return false;
