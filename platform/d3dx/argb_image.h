@@ -37,6 +37,14 @@ public:
     UINT width() const { return layout_.width; }
     UINT height() const { return layout_.height; }
 
+    // Plain 32-bit pixels (no colour masks): each stored row is already a row
+    // of an X8R8G8B8 texture but for its fourth byte, which that format
+    // does not read. TopRow() and RowStep() then give the top row and the step to the next
+    // one (negative for bottom-up rows).
+    bool RowsAreTexels() const { return layout_.bitCount == 32 && !layout_.bitFields; }
+    const BYTE* TopRow() const { return Row(0); }
+    INT RowStep() const { return layout_.bottomUp ? -INT(layout_.rowBytes) : INT(layout_.rowBytes); }
+
     // Writes the picture into rows pitch bytes apart.
     void WriteTo(BYTE* rows, INT pitch) const;
     // True when rows pitch bytes apart hold exactly what WriteTo would write.

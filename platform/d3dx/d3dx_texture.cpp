@@ -3,8 +3,11 @@
 // levels through LockRect, so they work on any device.
 //
 // A DIB shown at its own size in one 32-bit level, without a colour key (a
-// video frame a pass), is converted row by row straight into the locked
-// level, which asks for no cleared memory (D3DLOCK_DISCARD). When the DIB
+// video frame a pass), goes to the device as it is where its rows are texels
+// already (plain 32-bit pixels into X8R8G8B8) and the device takes rows
+// (platform/texture_upload.h). Otherwise it is converted row by row straight
+// into the locked level, which asks for no cleared memory (D3DLOCK_DISCARD),
+// and there, when the DIB
 // holds the very picture of the texture bound to stage 0 (where a video
 // texture drawn each frame is found when the frame is asked for again), the
 // new texture is made as a copy of that one: shared without a copy where
@@ -18,6 +21,7 @@
 #include "platform/d3dx9.h"
 #include "platform/ref_counted.h"
 #include "platform/texture_sharing.h"
+#include "platform/texture_upload.h"
 
 namespace platform::d3dx {
 namespace {
@@ -211,8 +215,29 @@ HRESULT CopyOf(IDirect3DDevice9* device, IDirect3DTexture9* shown, const DirectT
     return S_OK;
 }
 
+// Rows that are texels already, handed to a device that takes them as they
+// are: no lock, no copy of the picture beside the device's own, and no
+// comparison with the texture shown, which such a device holds only in GL
+// (reading it back costs what this upload does). False where the picture or
+// the device does not allow it; else *result says how it went.
+bool UploadDirect(IDirect3DDevice9* device, const DibPixels& dib, const DirectTexture& wanted,
+                  IDirect3DTexture9** texture, HRESULT* result) {
+    auto* upload = dynamic_cast<platform::TextureUpload*>(device);
+    if (!upload || !dib.RowsAreTexels() || wanted.format != D3DFMT_X8R8G8B8) return false;
+    platform::ComRef<IDirect3DTexture9> made;
+    *result = device->CreateTexture(wanted.width, wanted.height, 1, wanted.usage, wanted.format, wanted.pool,
+                                    made.Put(), nullptr);
+    if (FAILED(*result)) return true;
+    *result = upload->FillTextureFromRows(made.Get(), dib.TopRow(), dib.RowStep());
+    if (FAILED(*result)) return true;
+    *texture = made.Get();
+    made.Get()->AddRef();
+    return true;
+}
+
 HRESULT LoadDirect(IDirect3DDevice9* device, const DibPixels& dib, const DirectTexture& wanted,
                    IDirect3DTexture9** texture) {
+    if (HRESULT uploaded = S_OK; UploadDirect(device, dib, wanted, texture, &uploaded)) return uploaded;
     if (auto shown = BoundTextureShowing(device, dib, wanted)) return CopyOf(device, shown.Get(), wanted, texture);
     platform::ComRef<IDirect3DTexture9> made;
     HRESULT result = device->CreateTexture(wanted.width, wanted.height, 1, wanted.usage, wanted.format, wanted.pool,

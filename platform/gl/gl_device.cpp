@@ -437,6 +437,12 @@ HRESULT GlDevice::CreateTextureSharing(IDirect3DTexture9* source, IDirect3DTextu
     return GlTexture::CreateSharing(*ours, texture);
 }
 
+HRESULT GlDevice::FillTextureFromRows(IDirect3DTexture9* texture, const BYTE* top, INT pitch) {
+    auto* ours = dynamic_cast<GlTexture*>(texture);
+    if (!Owns(ours)) return D3DERR_INVALIDCALL;
+    return ours->FillFromRows(top, pitch);
+}
+
 HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD, D3DPOOL, IDirect3DVertexBuffer9** buffer,
                                      void*) {
     return GlVertexBuffer::Create(shared_, length, usage, buffer);

@@ -16,10 +16,11 @@
 #include "platform/gl/gl_resources.h"
 #include "platform/ref_counted.h"
 #include "platform/texture_sharing.h"
+#include "platform/texture_upload.h"
 
 namespace platform::gl {
 
-class GlDevice final : public RefCounted<IDirect3DDevice9>, public TextureSharing {
+class GlDevice final : public RefCounted<IDirect3DDevice9>, public TextureSharing, public TextureUpload {
 public:
     // Takes the context (current on this thread); fills in a windowed back
     // buffer size of 0 from the window. D3DERR_NOTAVAILABLE, with the reason
@@ -61,6 +62,7 @@ public:
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** texture, void* sharedHandle) override;
     HRESULT CreateTextureSharing(IDirect3DTexture9* source, IDirect3DTexture9** texture) override;
+    HRESULT FillTextureFromRows(IDirect3DTexture9* texture, const BYTE* top, INT pitch) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
                                void* sharedHandle) override;
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,

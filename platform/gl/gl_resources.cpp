@@ -1,6 +1,7 @@
 #include "platform/gl/gl_resources.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -102,8 +103,11 @@ HRESULT GlTexture::Create(std::shared_ptr<DeviceShared> shared, UINT width, UINT
 
 HRESULT GlTexture::CreateSharing(GlTexture& source, IDirect3DTexture9** texture) {
     if (!texture) return D3DERR_INVALIDCALL;
-    for (const Level& level : source.levelState_)
+    for (const Level& level : source.levelState_) {
         if (level.locked && !(level.lockFlags & D3DLOCK_READONLY)) return D3DERR_INVALIDCALL;
+        // Its GL texture alone holds it: the caller copies through locks.
+        if (level.pixels && !level.pixels->bytes) return D3DERR_INVALIDCALL;
+    }
     GlTexture* made = nullptr;
     try {
         made = new GlTexture(source.shared_, source.width_, source.height_, source.levels_, source.usage_,
@@ -170,14 +174,84 @@ std::unique_ptr<std::uint8_t[]> GlTexture::NewBlock(UINT level, bool cleared) {
 void GlTexture::PreparePixels(UINT level, DWORD lockFlags) {
     std::shared_ptr<LevelPixels>& pixels = levelState_[level].pixels;
     const bool writes = !(lockFlags & D3DLOCK_READONLY);
-    const bool overwritten = (lockFlags & D3DLOCK_DISCARD) != 0;
-    if (pixels && (!writes || pixels.use_count() == 1)) return;
+    const bool overwritten = writes && (lockFlags & D3DLOCK_DISCARD) != 0;
+    if (pixels && !pixels->bytes && !overwritten) BringBackPixels(level);
+    if (pixels && pixels->bytes && (!writes || pixels.use_count() == 1)) return;
     auto own = std::make_shared<LevelPixels>();
     own->size = LevelBytes(level);
     own->bytes = NewBlock(level, !pixels && !overwritten);
     if (pixels && !overwritten) std::memcpy(own->bytes.get(), pixels->bytes.get(), own->size);
     own->version = pixels ? pixels->version : shared_->nextVersion++;
     pixels = std::move(own);
+}
+
+void GlTexture::BringBackPixels(UINT level) {
+    LevelPixels& pixels = *levelState_[level].pixels;
+    const bool held = name_ && !levelState_[level].stale && shared_->BeginGpuWork();
+    std::unique_ptr<std::uint8_t[]> block = NewBlock(level, !held);
+    if (held) {
+        shared_->cache.BindTexture(name_.Get());
+        GL_CALL(glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), GL_BGRA, GL_UNSIGNED_BYTE, block.get()));
+        // GL kept the rows' fourth byte; X8R8G8B8 reads it as opaque, as the
+        // loader writes it.
+        if (format_ == D3DFMT_X8R8G8B8)
+            for (std::size_t at = 3; at < LevelBytes(level); at += 4) block[at] = 0xFF;
+    } else {
+        pixels.version = shared_->nextVersion++;  // zeros: not what GL had
+    }
+    pixels.bytes = std::move(block);
+    pixels.size = LevelBytes(level);
+}
+
+HRESULT GlTexture::FillFromRows(const BYTE* top, INT pitch) {
+    Level& level = levelState_[0];
+    const std::size_t rowBytes = std::size_t{width_} * 4;
+    if (!top || levels_ != 1 || format_ != D3DFMT_X8R8G8B8 || level.locked ||
+        static_cast<std::size_t>(std::abs(std::int64_t{pitch})) < rowBytes)
+        return D3DERR_INVALIDCALL;
+    try {
+        auto contents = std::make_shared<LevelPixels>();
+        contents->version = shared_->nextVersion++;
+        if (!shared_->BeginGpuWork()) {
+            // No GL now (a lost device): kept in CPU memory for the next draw.
+            contents->size = LevelBytes(0);
+            contents->bytes = NewBlock(0, false);
+            for (UINT y = 0; y < height_; ++y)
+                std::memcpy(contents->bytes.get() + rowBytes * y, top + std::ptrdiff_t{pitch} * y, rowBytes);
+            level.pixels = std::move(contents);
+            level.stale = true;
+            return S_OK;
+        }
+        level.pixels = std::move(contents);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    if (!name_) TakeGlTexture();
+    shared_->cache.BindTexture(name_.Get());
+    const auto width = static_cast<GLsizei>(width_);
+    if (pitch > 0) {
+        // Rows top-down, maybe padded: one upload.
+        GL_CALL(glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch % 4 == 0 ? pitch / 4 : 0));
+        if (pitch % 4 == 0 || pitch == INT(rowBytes)) {
+            GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, static_cast<GLsizei>(height_), GL_BGRA,
+                                    GL_UNSIGNED_BYTE, top));
+        } else {
+            for (UINT y = 0; y < height_; ++y)
+                GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(y), width, 1, GL_BGRA,
+                                        GL_UNSIGNED_BYTE, top + std::ptrdiff_t{pitch} * y));
+        }
+        GL_CALL(glPixelStorei(GL_UNPACK_ROW_LENGTH, 0));
+    } else {
+        // GL reads rows top-down only: a DIB's bottom-up rows go one by one.
+        for (UINT y = 0; y < height_; ++y)
+            GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(y), width, 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                                    top + std::ptrdiff_t{pitch} * y));
+    }
+    level.stale = false;
+    heldVersion_ = level.pixels->version;
+    ++shared_->counters.textureUploads;
+    shared_->counters.textureUploadBytes += rowBytes * height_;
+    return S_OK;
 }
 
 HRESULT GlTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
@@ -283,6 +357,18 @@ void GlTexture::CreateGpuObjects() {
 }
 
 void GlTexture::DestroyGpuObjects(bool contextAlive) {
+    // Contents that GL alone holds come back while GL can still give them.
+    if (contextAlive) {
+        for (UINT level = 0; level < levels_; ++level) {
+            const auto& pixels = levelState_[level].pixels;
+            if (!pixels || pixels->bytes) continue;
+            try {
+                BringBackPixels(level);
+            } catch (const std::bad_alloc&) {
+                // Left to GL: it reads as zeros once GL has let it go.
+            }
+        }
+    }
     heldVersion_ = 0;
     for (Level& level : levelState_) level.stale = true;
     if (!name_) return;
@@ -298,6 +384,8 @@ void GlTexture::UploadLevel(UINT level) {
     // A level nobody has locked yet reads as zeros, and from now on the CPU
     // copy holds them.
     if (!levelState_[level].pixels) PreparePixels(level, 0);
+    // Held by GL alone before GL let it go: gone.
+    if (!levelState_[level].pixels->bytes) BringBackPixels(level);
     const LevelPixels& pixels = *levelState_[level].pixels;
     shared_->cache.BindTexture(name_.Get());
     // D3D rows run top to bottom and so do GL's texture rows from t = 0: the

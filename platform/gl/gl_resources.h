@@ -24,6 +24,15 @@
 // takes the one that holds its own contents (nothing uploaded) or else the
 // one given up first. Contents are told equal by these versions alone, never
 // by comparing pixels, so nothing frame-sized is kept for a comparison.
+//
+// A texture filled from the caller's rows (FillFromRows, D3DX's loader for a
+// video frame a pass) is uploaded at once and keeps no CPU copy: its GL
+// texture holds the only one. That frame would otherwise be held three times
+// (the decoder's picture, the CPU copy, GL's), and it is replaced a pass
+// later. A lock reads it back from GL; so does dropping the GL objects while
+// the context lives (Reset, a simulated loss). Only a context that is itself
+// lost (a GPU reset) takes such contents with it: the level then reads as
+// zeros.
 #pragma once
 
 #include <cstdint>
@@ -104,6 +113,7 @@ private:
 
 // One texture level's pixels; shared by textures made as copies of one
 // another until one of them writes. Equal versions mean equal contents.
+// No bytes: the texture's GL texture alone holds them (FillFromRows).
 struct LevelPixels {
     std::unique_ptr<std::uint8_t[]> bytes;
     std::size_t size = 0;
@@ -147,6 +157,9 @@ public:
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
+    // platform/texture_upload.h: level 0 of a one-level X8R8G8B8 texture from
+    // the caller's rows, uploaded now where GL may be called.
+    HRESULT FillFromRows(const BYTE* top, INT pitch);
 
     // The GL texture with every level up to date, for a draw about to read
     // it; GL work may be done (BeginGpuWork).
@@ -169,6 +182,9 @@ private:
     // Pixel memory for the level, of its own when the caller may write
     // (copied from the shared pixels unless they are all to be overwritten).
     void PreparePixels(UINT level, DWORD lockFlags);
+    // Gives a level that GL alone holds its CPU copy again: read back from
+    // GL, or zeros when GL no longer has it.
+    void BringBackPixels(UINT level);
     std::unique_ptr<std::uint8_t[]> NewBlock(UINT level, bool cleared);
     // The version of level 0 when only level 0 decides what GL must hold;
     // 0 for mip chains, which are uploaded whenever they change.

@@ -1,11 +1,13 @@
 // Texture pixels on the GL device: a frame shown again is neither converted
 // nor uploaded again, textures that share pixels stay textures of their
-// own, and a texture released while locked leaves nothing to trust.
+// own, a texture released while locked leaves nothing to trust, and a
+// 32-bit frame goes to GL from its own rows and comes back when asked for.
 #include <cstring>
 #include <vector>
 
 #include "platform/d3dx9.h"
 #include "platform/texture_sharing.h"
+#include "platform/texture_upload.h"
 #include "platform/vfw.h"
 #include "tests/gl/gl_fixture.h"
 
@@ -31,6 +33,25 @@ std::vector<BYTE> SolidDib(std::uint32_t rgb) {
     return dib;
 }
 
+// A 32-bit bottom-up DIB, 6 x 4 pixels: the top two rows red, the bottom two
+// blue, the fourth byte of each pixel 0 (it is not alpha).
+std::vector<BYTE> RedOverBlueDib32() {
+    constexpr int kWidth = 6, kHeight = 4;
+    std::vector<BYTE> dib(40 + kWidth * 4 * kHeight);
+    BITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = kWidth;
+    header.biHeight = kHeight;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    std::memcpy(dib.data(), &header, sizeof header);
+    for (int stored = 0; stored < kHeight; ++stored) {
+        const std::uint32_t bgr0 = stored < kHeight / 2 ? 0x000000FFu : 0x00FF0000u;  // bottom rows first
+        for (int x = 0; x < kWidth; ++x) std::memcpy(&dib[40 + (stored * kWidth + x) * 4], &bgr0, 4);
+    }
+    return dib;
+}
+
 class TexturePixelsTest : public GlDeviceTest {
 protected:
     // The engine's call for a decoded frame.
@@ -52,6 +73,16 @@ protected:
         Clear(0);
         Draw(Quad(0.5f, 0xFFFFFFFF), kVertexFvf);
         return platform::gl::CountersOf(device_)->textureUploads - uploads;
+    }
+
+    // Red above, blue below: the picture upright on screen.
+    ::testing::AssertionResult ShowsRedOverBlue() {
+        const Picture picture = Read();
+        const Rgb top = picture.At(picture.width / 2, picture.height / 4);
+        const Rgb bottom = picture.At(picture.width / 2, picture.height * 3 / 4);
+        if (Near(top, {255, 0, 0}) && Near(bottom, {0, 0, 255})) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "top " << Near(top, {255, 0, 0}) << ", bottom "
+                                             << Near(bottom, {0, 0, 255});
     }
 
     static const void* Bits(IDirect3DTexture9* texture) {
@@ -146,6 +177,79 @@ TEST_F(TexturePixelsTest, ATextureReleasedWhileLockedLeavesUnknownContents) {
     EXPECT_TRUE(Near(Centre(), {0, 0, 255}));
     ASSERT_EQ(device_->SetTexture(0, nullptr), S_OK);
     next->Release();
+}
+
+// A 32-bit frame (the AVI module's best display format) goes to GL as its
+// rows when it is made, upright, with no CPU copy; a Reset, which drops
+// every GL object, and a lock bring it back from GL, its fourth byte read as
+// X8R8G8B8's opaque.
+TEST_F(TexturePixelsTest, A32BitFrameGoesToGlFromItsRowsAndComesBack) {
+    Unlit();
+    const std::uint64_t before = platform::gl::CountersOf(device_)->textureUploads;
+    IDirect3DTexture9* frame = LoadFrame(RedOverBlueDib32());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(platform::gl::CountersOf(device_)->textureUploads, before + 1);
+    EXPECT_EQ(DrawWith(frame), 0u);
+    EXPECT_TRUE(ShowsRedOverBlue());
+
+    ASSERT_EQ(device_->Reset(&params_), S_OK);
+    Unlit();
+    DrawWith(frame);
+    EXPECT_TRUE(ShowsRedOverBlue()) << "after a Reset";
+
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(frame->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), S_OK);
+    for (int y = 0; y < 4; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const BYTE*>(locked.pBits) +
+                                                                 std::ptrdiff_t{locked.Pitch} * y);
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(row[x], y < 2 ? 0xFFFF0000u : 0xFF0000FFu) << x << ", " << y;
+    }
+    ASSERT_EQ(frame->UnlockRect(0), S_OK);
+    ASSERT_EQ(device_->SetTexture(0, nullptr), S_OK);
+    frame->Release();
+}
+
+// Rows go only into what can hold them as they are; a refusal changes
+// nothing, and rows that come later still do.
+TEST_F(TexturePixelsTest, RowsGoOnlyIntoAWholeOneLevelX8R8G8B8Texture) {
+    Unlit();
+    auto* upload = dynamic_cast<platform::TextureUpload*>(device_);
+    ASSERT_NE(upload, nullptr);
+    const std::vector<std::uint32_t> red(6 * 4, 0xFFFF0000u);
+    const BYTE* top = reinterpret_cast<const BYTE*>(red.data());
+    auto make = [&](UINT levels, D3DFORMAT format) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(device_->CreateTexture(6, 4, levels, 0, format, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
+        return texture;
+    };
+    IDirect3DTexture9* alpha = make(1, D3DFMT_A8R8G8B8);
+    IDirect3DTexture9* chain = make(2, D3DFMT_X8R8G8B8);
+    IDirect3DTexture9* target = make(1, D3DFMT_X8R8G8B8);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(target->LockRect(0, &locked, nullptr, 0), S_OK);
+    EXPECT_EQ(upload->FillTextureFromRows(target, top, 24), D3DERR_INVALIDCALL) << "locked";
+    ASSERT_EQ(target->UnlockRect(0), S_OK);
+    struct Refused {
+        IDirect3DTexture9* texture;
+        const BYTE* top;
+        INT pitch;
+        const char* what;
+    } refused[] = {{alpha, top, 24, "alpha format"}, {chain, top, 24, "two levels"},
+                   {target, top, 20, "pitch shorter than a row"}, {target, top, -20, "short negative pitch"},
+                   {target, nullptr, 24, "no rows"}, {nullptr, top, 24, "no texture"}};
+    const std::uint64_t uploads = platform::gl::CountersOf(device_)->textureUploads;
+    for (const Refused& r : refused)
+        EXPECT_EQ(upload->FillTextureFromRows(r.texture, r.top, r.pitch), D3DERR_INVALIDCALL) << r.what;
+    EXPECT_EQ(platform::gl::CountersOf(device_)->textureUploads, uploads);
+
+    // Padded top-down rows: one row of 8 pixels a row, 6 of them used.
+    std::vector<std::uint32_t> padded(8 * 4, 0xFF0000FFu);
+    for (int y = 0; y < 2; ++y) std::fill_n(padded.begin() + y * 8, 6, 0xFFFF0000u);
+    ASSERT_EQ(upload->FillTextureFromRows(target, reinterpret_cast<const BYTE*>(padded.data()), 32), S_OK);
+    DrawWith(target);
+    EXPECT_TRUE(ShowsRedOverBlue());
+    ASSERT_EQ(device_->SetTexture(0, nullptr), S_OK);
+    for (IDirect3DTexture9* t : {alpha, chain, target}) t->Release();
 }
 
 }  // namespace
