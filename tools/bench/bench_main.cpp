@@ -19,6 +19,7 @@
 #include "platform/gl/gl_device.h"
 #include "tools/bench/clip_decoding.h"
 #include "tools/bench/first_frame.h"
+#include "tools/bench/process_cpu.h"
 #include "tools/bench/presentation_floor.h"
 #include "tools/bench/process_memory.h"
 #include "platform/window/sdl_window.h"
@@ -69,7 +70,8 @@ const char* const kUsage =
     "  --clip FILE  play this AVI file instead of the embedded clip (the decode\n"
     "               limit is then that file's)\n"
     "  --brief      only the demo loop, R rounds of N passes, and one line:\n"
-    "               \"cube_bench: P passes/s, private M MiB, decode D frames/s\"\n"
+    "               \"cube_bench: P passes/s, cpu C us/pass, private M MiB, decode D\n"
+    "               frames/s\" (C: processor time of all the process's threads)\n"
     "  --first-frame PROGRAM ARGUMENTS...\n"
     "               starts the program and prints the milliseconds until its\n"
     "               window first shows something that is not black around its\n"
@@ -340,16 +342,18 @@ bool LoopBenchmark(Demo& demo, const Options& options, bool finish, double decod
 bool BriefLoop(Demo& demo, const Options& options, bool finish, double decodePerFrame) {
     StepTimer untimed(finish);
     if (!RunDemoPasses(demo, kWarmUpPasses, &untimed)) return false;
-    std::vector<double> rates;
+    std::vector<double> rates, cpu;
     for (int round = 0; round < options.rounds; ++round) {
         StepTimer timer(finish);
+        const double cpuBefore = bench::ProcessCpuSeconds();
         if (!RunDemoPasses(demo, options.passes, &timer)) return false;
+        cpu.push_back((bench::ProcessCpuSeconds() - cpuBefore) / options.passes);
         rates.push_back(options.passes / timer.SecondsInAll());
     }
     bench::ProcessMemory memory;
     bench::ReadProcessMemory(&memory);
-    std::printf("cube_bench: %.1f passes/s, private %.1f MiB, decode %.1f frames/s\n", Median(rates),
-                memory.anonymousMiB, 1.0 / decodePerFrame);
+    std::printf("cube_bench: %.1f passes/s, cpu %.1f us/pass, private %.1f MiB, decode %.1f frames/s\n",
+                Median(rates), Median(cpu) * 1e6, memory.anonymousMiB, 1.0 / decodePerFrame);
     return true;
 }
 

@@ -10,9 +10,10 @@
 // off and the depth test on, as the demo's device states have them.
 //
 // cube_peer FILE [--passes N] [--rounds R]
-// prints "cube_peer: P passes/s, private M MiB" (the median of the rounds;
-// private memory as /proc tells it after the passes). Without --passes it
-// runs until its window is closed or Escape is pressed. Under SDL's
+// prints "cube_peer: P passes/s, cpu C us/pass, private M MiB" (medians of the
+// rounds; C: processor time of all its threads; private memory as /proc tells
+// it after the passes). Without --passes it runs until its window is closed
+// or Escape is pressed. Under SDL's
 // offscreen driver every pass waits for the rasteriser (glFinish), as
 // cube_bench does there. Not installed; built with cube_bench.
 #include <SDL2/SDL.h>
@@ -35,6 +36,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "tools/bench/process_cpu.h"
 #include "tools/bench/process_memory.h"
 
 namespace {
@@ -316,16 +318,20 @@ int main(int argc, char** argv) {
         }
     } else {
         for (int i = 0; i < 30; ++i) pass();  // warm-up, as cube_bench has
-        std::vector<double> rates;
+        std::vector<double> rates, cpu;
         for (int round = 0; round < rounds; ++round) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuBefore = bench::ProcessCpuSeconds();
             for (long i = 0; i < passes; ++i) pass();
+            cpu.push_back((bench::ProcessCpuSeconds() - cpuBefore) / double(passes));
             rates.push_back(passes / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
         std::sort(rates.begin(), rates.end());
+        std::sort(cpu.begin(), cpu.end());
         bench::ProcessMemory memory;
         bench::ReadProcessMemory(&memory);
-        std::printf("cube_peer: %.1f passes/s, private %.1f MiB\n", rates[rates.size() / 2], memory.anonymousMiB);
+        std::printf("cube_peer: %.1f passes/s, cpu %.1f us/pass, private %.1f MiB\n", rates[rates.size() / 2],
+                    cpu[cpu.size() / 2] * 1e6, memory.anonymousMiB);
     }
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
