@@ -504,7 +504,8 @@ void GlDevice::StartFrame() {
 bool GlDevice::PrepareDraw(const VertexLayout& layout) {
     GLuint texture = texture_ ? texture_->Prepare() : 0;
     RenderTarget target{backBuffer_.Height(), backBuffer_.HasDepth(), backBuffer_.TopRowFirst()};
-    if (!pipeline_.Prepare(state_, dirty_, layout, texture, target)) return false;
+    if (!pipeline_.Prepare(state_, dirty_, layout, texture, texture_ && texture_->RowsBottomUp(), target))
+        return false;
     dirty_ = 0;
     return true;
 }

@@ -143,7 +143,7 @@ GlTexture::~GlTexture() {
     // locked for writing may have been drawn half written: not known.
     if (name_ && shared_->BeginGpuWork()) {
         const bool writing = levelState_[0].locked && !(levelState_[0].lockFlags & D3DLOCK_READONLY);
-        shared_->texturePool.Put({PoolKey(), std::move(name_), writing ? 0 : heldVersion_});
+        shared_->texturePool.Put({PoolKey(), std::move(name_), writing ? 0 : heldVersion_, rowsBottomUp_});
     } else {
         DestroyGpuObjects(false);
     }
@@ -196,6 +196,17 @@ void GlTexture::BringBackPixels(UINT level) {
         // loader writes it.
         if (format_ == D3DFMT_X8R8G8B8)
             for (std::size_t at = 3; at < LevelBytes(level); at += 4) block[at] = 0xFF;
+        if (rowsBottomUp_) {
+            const std::size_t pitch = Pitch(level);
+            std::vector<std::uint8_t> row(pitch);
+            for (UINT y = 0, last = LevelHeight(level) - 1; y < last - y; ++y) {
+                std::uint8_t* a = block.get() + pitch * y;
+                std::uint8_t* b = block.get() + pitch * (last - y);
+                std::memcpy(row.data(), a, pitch);
+                std::memcpy(a, b, pitch);
+                std::memcpy(b, row.data(), pitch);
+            }
+        }
     } else {
         pixels.version = shared_->nextVersion++;  // zeros: not what GL had
     }
@@ -229,22 +240,19 @@ HRESULT GlTexture::FillFromRows(const BYTE* top, INT pitch) {
     if (!name_) TakeGlTexture();
     shared_->cache.BindTexture(name_.Get());
     const auto width = static_cast<GLsizei>(width_);
-    if (pitch > 0) {
-        // Rows top-down, maybe padded: one upload.
-        GL_CALL(glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch % 4 == 0 ? pitch / 4 : 0));
-        if (pitch % 4 == 0 || pitch == INT(rowBytes)) {
-            GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, static_cast<GLsizei>(height_), GL_BGRA,
-                                    GL_UNSIGNED_BYTE, top));
-        } else {
-            for (UINT y = 0; y < height_; ++y)
-                GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(y), width, 1, GL_BGRA,
-                                        GL_UNSIGNED_BYTE, top + std::ptrdiff_t{pitch} * y));
-        }
+    const auto height = static_cast<GLsizei>(height_);
+    if (pitch % 4 == 0) {
+        // One upload from the row lowest in memory: the top one, or for
+        // bottom-up rows the bottom one, and the texture is read flipped.
+        rowsBottomUp_ = pitch < 0;
+        const BYTE* first = rowsBottomUp_ ? top + std::ptrdiff_t{pitch} * (height - 1) : top;
+        GL_CALL(glPixelStorei(GL_UNPACK_ROW_LENGTH, std::abs(pitch) / 4));
+        GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, first));
         GL_CALL(glPixelStorei(GL_UNPACK_ROW_LENGTH, 0));
     } else {
-        // GL reads rows top-down only: a DIB's bottom-up rows go one by one.
-        for (UINT y = 0; y < height_; ++y)
-            GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(y), width, 1, GL_BGRA, GL_UNSIGNED_BYTE,
+        rowsBottomUp_ = false;
+        for (GLsizei y = 0; y < height; ++y)
+            GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_BGRA, GL_UNSIGNED_BYTE,
                                     top + std::ptrdiff_t{pitch} * y));
     }
     level.stale = false;
@@ -321,10 +329,12 @@ void GlTexture::TakeGlTexture() {
     if (auto reused = shared_->texturePool.Take(PoolKey(), LevelZeroVersion())) {
         name_ = std::move(reused->name);
         heldVersion_ = reused->heldVersion;
+        rowsBottomUp_ = reused->rowsBottomUp;
         ++shared_->counters.textureReuses;
         return;
     }
     heldVersion_ = 0;
+    rowsBottomUp_ = false;
     name_.Reset(GenTexture());
     shared_->cache.BindTexture(name_.Get());
     GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0));
@@ -370,6 +380,7 @@ void GlTexture::DestroyGpuObjects(bool contextAlive) {
         }
     }
     heldVersion_ = 0;
+    rowsBottomUp_ = false;
     for (Level& level : levelState_) level.stale = true;
     if (!name_) return;
     if (contextAlive) {
@@ -395,7 +406,10 @@ void GlTexture::UploadLevel(UINT level) {
     GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(LevelWidth(level)),
                             static_cast<GLsizei>(LevelHeight(level)), format_ == D3DFMT_A8 ? GL_RED : GL_BGRA,
                             GL_UNSIGNED_BYTE, pixels.bytes.get()));
-    if (level == 0) heldVersion_ = LevelZeroVersion();
+    if (level == 0) {
+        heldVersion_ = LevelZeroVersion();
+        rowsBottomUp_ = false;
+    }
     ++shared_->counters.textureUploads;
     shared_->counters.textureUploadBytes += pixels.size;
 }

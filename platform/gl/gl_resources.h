@@ -27,7 +27,10 @@
 //
 // A texture filled from the caller's rows (FillFromRows, D3DX's loader for a
 // video frame a pass) is uploaded at once and keeps no CPU copy: its GL
-// texture holds the only one. That frame would otherwise be held three times
+// texture holds the only one. Bottom-up rows (a DIB's) go in one upload as
+// they lie, bottom row first, and draws read the texture with v flipped:
+// GL takes no negative row step, and one upload a row costs twice one
+// upload at 1080p. That frame would otherwise be held three times
 // (the decoder's picture, the CPU copy, GL's), and it is replaced a pass
 // later. A lock reads it back from GL; so does dropping the GL objects while
 // the context lives (Reset, a simulated loss). Only a context that is itself
@@ -75,6 +78,7 @@ public:
         Key key;
         TextureName name;
         std::uint64_t heldVersion = 0;
+        bool rowsBottomUp = false;  // GlTexture::RowsBottomUp of what it holds
     };
     static constexpr std::size_t kCapacity = 4;
 
@@ -164,6 +168,9 @@ public:
     // The GL texture with every level up to date, for a draw about to read
     // it; GL work may be done (BeginGpuWork).
     GLuint Prepare();
+    // The GL texture holds level 0's rows bottom row first, as FillFromRows
+    // took them from a bottom-up DIB in one upload: draws flip v.
+    bool RowsBottomUp() const { return rowsBottomUp_; }
     const DeviceShared* Owner() const { return shared_.get(); }
 
 private:
@@ -214,6 +221,7 @@ private:
     // Set once the caller writes a smaller level itself: from then on the
     // device no longer derives the chain from level 0.
     bool callerFillsMips_ = false;
+    bool rowsBottomUp_ = false;
     TextureName name_;
 };
 

@@ -180,9 +180,11 @@ TEST_F(TexturePixelsTest, ATextureReleasedWhileLockedLeavesUnknownContents) {
 }
 
 // A 32-bit frame (the AVI module's best display format) goes to GL as its
-// rows when it is made, upright, with no CPU copy; a Reset, which drops
-// every GL object, and a lock bring it back from GL, its fourth byte read as
-// X8R8G8B8's opaque.
+// rows when it is made, in one upload, bottom row first, with no CPU copy,
+// and is drawn upright. A lock reads it back upright, its fourth byte read
+// as X8R8G8B8's opaque; a texture sharing those pixels takes over its GL
+// texture, rows in that order, uploading nothing, and keeps the picture
+// through a Reset.
 TEST_F(TexturePixelsTest, A32BitFrameGoesToGlFromItsRowsAndComesBack) {
     Unlit();
     const std::uint64_t before = platform::gl::CountersOf(device_)->textureUploads;
@@ -192,11 +194,6 @@ TEST_F(TexturePixelsTest, A32BitFrameGoesToGlFromItsRowsAndComesBack) {
     EXPECT_EQ(DrawWith(frame), 0u);
     EXPECT_TRUE(ShowsRedOverBlue());
 
-    ASSERT_EQ(device_->Reset(&params_), S_OK);
-    Unlit();
-    DrawWith(frame);
-    EXPECT_TRUE(ShowsRedOverBlue()) << "after a Reset";
-
     D3DLOCKED_RECT locked{};
     ASSERT_EQ(frame->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), S_OK);
     for (int y = 0; y < 4; ++y) {
@@ -205,6 +202,33 @@ TEST_F(TexturePixelsTest, A32BitFrameGoesToGlFromItsRowsAndComesBack) {
         for (int x = 0; x < 6; ++x) EXPECT_EQ(row[x], y < 2 ? 0xFFFF0000u : 0xFF0000FFu) << x << ", " << y;
     }
     ASSERT_EQ(frame->UnlockRect(0), S_OK);
+
+    IDirect3DTexture9* copy = nullptr;
+    ASSERT_EQ(dynamic_cast<platform::TextureSharing*>(device_)->CreateTextureSharing(frame, &copy), S_OK);
+    ASSERT_EQ(device_->SetTexture(0, nullptr), S_OK);
+    frame->Release();
+    EXPECT_EQ(DrawWith(copy), 0u);
+    EXPECT_TRUE(ShowsRedOverBlue()) << "the shared copy";
+
+    ASSERT_EQ(device_->Reset(&params_), S_OK);
+    Unlit();
+    DrawWith(copy);
+    EXPECT_TRUE(ShowsRedOverBlue()) << "after a Reset";
+    ASSERT_EQ(device_->SetTexture(0, nullptr), S_OK);
+    copy->Release();
+}
+
+// A frame that GL alone holds is brought back when the device drops every
+// GL object (a loss), and is drawn upright after the Reset that follows.
+TEST_F(TexturePixelsTest, AFrameThatGlAloneHoldsOutlivesADeviceLoss) {
+    Unlit();
+    IDirect3DTexture9* frame = LoadFrame(RedOverBlueDib32());
+    ASSERT_NE(frame, nullptr);
+    platform::gl::SimulateDeviceLoss(device_, 0);
+    ASSERT_EQ(device_->Reset(&params_), S_OK);
+    Unlit();
+    EXPECT_EQ(DrawWith(frame), 1u);
+    EXPECT_TRUE(ShowsRedOverBlue());
     ASSERT_EQ(device_->SetTexture(0, nullptr), S_OK);
     frame->Release();
 }
