@@ -337,9 +337,13 @@ bool LoopBenchmark(Demo& demo, const Options& options, bool finish, double decod
     return true;
 }
 
-// The demo loop alone, rounds of passes: "P passes/s, private M MiB" for
-// scripts/bench's table, beside the decode limit of the clip.
-bool BriefLoop(Demo& demo, const Options& options, bool finish, double decodePerFrame) {
+struct BriefFigures {
+    double passesPerSecond = 0, cpuPerPass = 0, privateMiB = 0;
+};
+
+// The demo loop alone, rounds of passes, for scripts/bench's table: passes
+// a second, processor time a pass, and private memory right after them.
+bool BriefLoop(Demo& demo, const Options& options, bool finish, BriefFigures* figures) {
     StepTimer untimed(finish);
     if (!RunDemoPasses(demo, kWarmUpPasses, &untimed)) return false;
     std::vector<double> rates, cpu;
@@ -352,8 +356,7 @@ bool BriefLoop(Demo& demo, const Options& options, bool finish, double decodePer
     }
     bench::ProcessMemory memory;
     bench::ReadProcessMemory(&memory);
-    std::printf("cube_bench: %.1f passes/s, cpu %.1f us/pass, private %.1f MiB, decode %.1f frames/s\n",
-                Median(rates), Median(cpu) * 1e6, memory.anonymousMiB, 1.0 / decodePerFrame);
+    *figures = {Median(rates), Median(cpu), memory.anonymousMiB};
     return true;
 }
 
@@ -493,6 +496,14 @@ int main(int argc, char** argv) {
         return Fail(clipPath ? "cannot play " + options.clip + ": " + GetVideoErrorText()
                              : "the embedded clip cannot be played (is avifil32.so beside the program?)");
 
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool offscreen = driver && std::strcmp(driver, "offscreen") == 0;
+    // The brief loop's memory is read before the decode limit is measured:
+    // the clip's packets and the decoders made for that are not the demo's.
+    BriefFigures brief;
+    if (options.brief && !BriefLoop(demo, options, offscreen, &brief)) return Fail("the loop could not be measured");
+
     // The demo removed its unpacked clip once the stream was open: the
     // decode-only figures read a copy of their own.
     bench::ClipPackets clip;
@@ -508,11 +519,11 @@ int main(int argc, char** argv) {
     const double decodePerFrame = DecodeOnlySecondsPerFrame(clip, options.rounds, &error);
     if (decodePerFrame <= 0) return Fail(error);
 
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool offscreen = driver && std::strcmp(driver, "offscreen") == 0;
-    if (options.brief)
-        return BriefLoop(demo, options, offscreen, decodePerFrame) ? 0 : Fail("the loop could not be measured");
+    if (options.brief) {
+        std::printf("cube_bench: %.1f passes/s, cpu %.1f us/pass, private %.1f MiB, decode %.1f frames/s\n",
+                    brief.passesPerSecond, brief.cpuPerPass * 1e6, brief.privateMiB, 1.0 / decodePerFrame);
+        return 0;
+    }
     std::printf("cube_bench: %s, SDL video driver %s, vsync off\n", renderer ? renderer : "unknown renderer",
                 driver ? driver : "unknown");
     if (offscreen)
