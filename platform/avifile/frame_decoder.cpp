@@ -1,5 +1,7 @@
 #include "platform/avifile/frame_decoder.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +11,14 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
+#include <libavformat/version_major.h>
+#include <libavutil/macros.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
+// libavformat's table entry, only ever handled by pointer.
+struct AVCodecTag;
 
 namespace platform::avi {
 
@@ -43,13 +48,70 @@ bool IsUncompressed(const BITMAPINFOHEADER& format) {
     return format.biCompression == BI_RGB && (format.biBitCount == 24 || format.biBitCount == 32);
 }
 
-// The stream's format names its codec; FFmpeg's RIFF table knows the
-// fourccs of the codecs it decodes (XVID, DIVX, DX50, FMP4, MJPG, H264, ...).
+// The fourccs of most AVI video: MPEG-4 Part 2 (XviD, DivX and kin), H.264,
+// Motion JPEG, MS MPEG-4 v3. Compared in upper case, as FFmpeg does.
+struct KnownTag {
+    char fourcc[5];
+    AVCodecID id;
+};
+constexpr KnownTag kKnownTags[] = {
+    {"XVID", AV_CODEC_ID_MPEG4}, {"DIVX", AV_CODEC_ID_MPEG4},     {"DX50", AV_CODEC_ID_MPEG4},
+    {"FMP4", AV_CODEC_ID_MPEG4}, {"MP4V", AV_CODEC_ID_MPEG4},     {"H264", AV_CODEC_ID_H264},
+    {"X264", AV_CODEC_ID_H264},  {"AVC1", AV_CODEC_ID_H264},      {"DAVC", AV_CODEC_ID_H264},
+    {"MJPG", AV_CODEC_ID_MJPEG}, {"DIV3", AV_CODEC_ID_MSMPEG4V3}, {"MP43", AV_CODEC_ID_MSMPEG4V3},
+};
+
+DWORD UpperCase(DWORD fourcc) {
+    DWORD upper = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto c = static_cast<unsigned char>(fourcc >> (8 * i));
+        upper |= DWORD(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) << (8 * i);
+    }
+    return upper;
+}
+
+AVCodecID KnownCodec(DWORD fourcc) {
+    const DWORD upper = UpperCase(fourcc);
+    for (const KnownTag& tag : kKnownTags) {
+        const DWORD known = DWORD(tag.fourcc[0]) | DWORD(tag.fourcc[1]) << 8 | DWORD(tag.fourcc[2]) << 16 |
+                            DWORD(tag.fourcc[3]) << 24;
+        if (upper == known) return tag.id;
+    }
+    return AV_CODEC_ID_NONE;
+}
+
+// FFmpeg's RIFF table (hundreds of fourccs) lives in libavformat only. The
+// module does not link it: with the libraries it pulls in beyond
+// libavcodec's (about 40 of 136) it made loading the module some 40 to 70 ms
+// slower here. It is loaded when a stream's fourcc is not one of the known
+// ones, once, and stays loaded.
+AVCodecID CodecFromFfmpegTable(DWORD fourcc) {
+    using TagTables = const AVCodecTag* (*)();
+    using FindCodec = AVCodecID (*)(const AVCodecTag* const*, unsigned int);
+    struct Lookup {
+        TagTables tables = nullptr;
+        FindCodec find = nullptr;
+    };
+    static const Lookup lookup = [] {
+        Lookup found;
+        void* library = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        if (!library) return found;
+        found.tables = reinterpret_cast<TagTables>(dlsym(library, "avformat_get_riff_video_tags"));
+        found.find = reinterpret_cast<FindCodec>(dlsym(library, "av_codec_get_id"));
+        return found;
+    }();
+    if (!lookup.tables || !lookup.find) return AV_CODEC_ID_NONE;
+    const AVCodecTag* const tables[] = {lookup.tables(), nullptr};
+    return lookup.find(tables, fourcc);
+}
+
+// The stream's format names its codec, or else its stream handler does.
 AVCodecID CodecFor(const VideoTrack& track) {
-    const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
-    AVCodecID id = av_codec_get_id(tables, track.format.biCompression);
-    if (id == AV_CODEC_ID_NONE) id = av_codec_get_id(tables, track.handler);
-    return id;
+    for (const DWORD fourcc : {track.format.biCompression, track.handler})
+        if (const AVCodecID id = KnownCodec(fourcc); id != AV_CODEC_ID_NONE) return id;
+    for (const DWORD fourcc : {track.format.biCompression, track.handler})
+        if (const AVCodecID id = CodecFromFfmpegTable(fourcc); id != AV_CODEC_ID_NONE) return id;
+    return AV_CODEC_ID_NONE;
 }
 
 }  // namespace

@@ -208,6 +208,26 @@ TEST_F(AviFrames, NarrowPicturesConvertCleanlyInBothDepths) {
     }
 }
 
+// The module knows the common fourccs itself, in any case; any other is
+// looked up in FFmpeg's own table (in libavformat, loaded for it). The XviD
+// seed renamed: M4S2 is MPEG-4 to FFmpeg, not one the module knows.
+TEST_F(AviFrames, FourccsTheModuleDoesNotKnowAreLookedUpInFfmpegsTable) {
+    const std::vector<std::uint8_t> original = ReadBytes(FUZZ_CORPUS_DIR "/avi/xvid-5-frames.avi");
+    const auto strh = std::search(original.begin(), original.end(), "strh", "strh" + 4);
+    const auto strf = std::search(original.begin(), original.end(), "strf", "strf" + 4);
+    ASSERT_TRUE(strh != original.end() && strf != original.end());
+    for (const char* fourcc : {"xvid", "M4S2", "m4s2"}) {
+        SCOPED_TRACE(fourcc);
+        std::vector<std::uint8_t> bytes = original;
+        std::memcpy(bytes.data() + (strh - original.begin()) + 12, fourcc, 4);  // the stream handler
+        std::memcpy(bytes.data() + (strf - original.begin()) + 24, fourcc, 4);  // biCompression
+        TempFile file(bytes);
+        AviClip clip(Avi(), file.path());
+        ASSERT_TRUE(clip.ok());
+        for (LONG n = 0; n < Avi().AVIStreamLength(clip.stream); ++n) EXPECT_EQ(clip.ReadOnce(n), n);
+    }
+}
+
 // Short clips made by assets/make_clip.sh with other encoders. libxvid loses
 // a picture or two at the very end of a packed B-frame stream (ffmpeg's own
 // decoder shows the same gap), so the last frames of that clip are not checked.
