@@ -14,40 +14,43 @@
 namespace gltest {
 namespace {
 
-// A 24-bit bottom-up DIB of one colour (0xRRGGBB), 6 x 4 pixels.
-std::vector<BYTE> SolidDib(std::uint32_t rgb) {
-    constexpr int kWidth = 6, kHeight = 4, kRow = (kWidth * 3 + 3) / 4 * 4;
-    std::vector<BYTE> dib(40 + kRow * kHeight);
+constexpr int kDibWidth = 6, kDibHeight = 4;
+
+// A bottom-up DIB of kDibWidth x kDibHeight pixels of that many bits, rows
+// padded to 4 bytes, pixels zero.
+std::vector<BYTE> EmptyDib(int bits, int* rowBytes) {
+    *rowBytes = (kDibWidth * bits / 8 + 3) / 4 * 4;
+    std::vector<BYTE> dib(40 + std::size_t(*rowBytes) * kDibHeight);
     BITMAPINFOHEADER header{};
     header.biSize = 40;
-    header.biWidth = kWidth;
-    header.biHeight = kHeight;
+    header.biWidth = kDibWidth;
+    header.biHeight = kDibHeight;
     header.biPlanes = 1;
-    header.biBitCount = 24;
+    header.biBitCount = WORD(bits);
     std::memcpy(dib.data(), &header, sizeof header);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            BYTE* p = &dib[40 + y * kRow + x * 3];
+    return dib;
+}
+
+// A 24-bit DIB of one colour (0xRRGGBB).
+std::vector<BYTE> SolidDib(std::uint32_t rgb) {
+    int row = 0;
+    std::vector<BYTE> dib = EmptyDib(24, &row);
+    for (int y = 0; y < kDibHeight; ++y)
+        for (int x = 0; x < kDibWidth; ++x) {
+            BYTE* p = &dib[40 + y * row + x * 3];
             p[0] = BYTE(rgb), p[1] = BYTE(rgb >> 8), p[2] = BYTE(rgb >> 16);
         }
     return dib;
 }
 
-// A 32-bit bottom-up DIB, 6 x 4 pixels: the top two rows red, the bottom two
-// blue, the fourth byte of each pixel 0 (it is not alpha).
+// A 32-bit DIB: the top two rows red, the bottom two blue, the fourth byte
+// of each pixel 0 (it is not alpha).
 std::vector<BYTE> RedOverBlueDib32() {
-    constexpr int kWidth = 6, kHeight = 4;
-    std::vector<BYTE> dib(40 + kWidth * 4 * kHeight);
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = kWidth;
-    header.biHeight = kHeight;
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    std::memcpy(dib.data(), &header, sizeof header);
-    for (int stored = 0; stored < kHeight; ++stored) {
-        const std::uint32_t bgr0 = stored < kHeight / 2 ? 0x000000FFu : 0x00FF0000u;  // bottom rows first
-        for (int x = 0; x < kWidth; ++x) std::memcpy(&dib[40 + (stored * kWidth + x) * 4], &bgr0, 4);
+    int row = 0;
+    std::vector<BYTE> dib = EmptyDib(32, &row);
+    for (int stored = 0; stored < kDibHeight; ++stored) {
+        const std::uint32_t bgr0 = stored < kDibHeight / 2 ? 0x000000FFu : 0x00FF0000u;  // bottom rows first
+        for (int x = 0; x < kDibWidth; ++x) std::memcpy(&dib[40 + stored * row + x * 4], &bgr0, 4);
     }
     return dib;
 }
