@@ -45,7 +45,11 @@
 // shares the copy of the one it was made from until either writes): the
 // device rebuilds its GL objects from them after a loss, so textures and
 // buffers survive Reset (which, as in Direct3D, also restores every default
-// state, removes the lights and unbinds texture, stream and indices). Draws
+// state, removes the lights and unbinds texture, stream and indices). The
+// exception is a texture filled from the caller's rows
+// (platform/texture_upload.h, a video frame a pass): GL alone holds it, a
+// lock or a loss reads it back, and only a lost GL context itself (a GPU
+// reset) takes it: it then reads as zeros. Draws
 // that would read outside a buffer fail with D3DERR_INVALIDCALL; draws and
 // clears on a lost device do nothing and succeed.
 //
