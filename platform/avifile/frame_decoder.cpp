@@ -219,7 +219,17 @@ std::string FrameDecoder::OpenCodec() {
     codec_->height = height_;
     codec_->codec_tag = format.biCompression;
     codec_->bits_per_coded_sample = format.biBitCount;
-    codec_->thread_count = 1;  // frame threads would add their own output delay
+    // One thread. Slice threads split only pictures coded in several slices
+    // (FFmpeg's MPEG-4 Part 2 decoder has none; x264 and XviD files made the
+    // usual way have one slice a picture): no gain. Frame threads hand each
+    // picture out thread_count - 1 chunks late, so a jump costs that many
+    // chunks more, and hold a picture each; on two cores they compete with
+    // the rasteriser's threads. Measured on two shared cores, 2 frame
+    // threads against 1, the loop playing the clip: 2160p H.264 0.94-1.03x
+    // the passes/s at 1.05-1.19x the processor time a pass and +31 MiB
+    // private memory; 1080p H.264 0.78-0.92x, +9 MiB. Decoding alone, 2160p
+    // H.264 gains up to 1.8x only when the second core is idle.
+    codec_->thread_count = 1;
     // The decoder sizes its pictures from the bitstream, not from the stream's
     // format: hold them to a few times the format's size, and never beyond
     // the largest picture played, so that a small file cannot make it
