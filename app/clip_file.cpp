@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/system/leftover_files.h"
+#include <cube/engine.h>
 
 namespace {
 
@@ -28,21 +29,37 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     return true;
 }
 
+// Holds back every signal that can be held while it lives; what came
+// meanwhile is delivered when it ends.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 // Makes a file with make() (which returns its descriptor and may fill in
-// its name) and registers it to be removed if a signal ends the process,
-// with no signal in between: from here on no end leaves it behind.
+// its name) and hands it to the engine to be removed if the process ends
+// abruptly, with no signal in between: from here on no end leaves it behind.
 template <class Make>
 int MakeRegistered(std::string& path, Make make) {
-    platform::SignalsHeld held;
+    SignalsHeld held;
     const int fd = make();
-    struct stat info {};
-    if (fd >= 0 && fstat(fd, &info) == 0) platform::RegisterLeftoverFile(path.c_str(), info.st_dev, info.st_ino);
+    if (fd >= 0) AddCleanupFile(path.c_str(), fd);
     return fd;
 }
 
 void Remove(const std::string& path) {
     unlink(path.c_str());
-    platform::ForgetLeftoverFile(path.c_str());
+    DropCleanupFile(path.c_str());
 }
 
 // Fills a freshly created file and says which file it is; a short write (a
@@ -96,6 +113,6 @@ void RemoveClip(ClipFile& file) {
     if (file.created && !file.path.empty() && lstat(file.path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         info.st_dev == file.device && info.st_ino == file.inode)
         unlink(file.path.c_str());
-    if (file.created) platform::ForgetLeftoverFile(file.path.c_str());
+    if (file.created) DropCleanupFile(file.path.c_str());
     file = {};
 }

@@ -20,7 +20,7 @@ struct ClipFile {
 // Writes the clip to "output.avi" in the current directory when no file or
 // link of that name exists (a user's file is never touched), else to a
 // private temporary file. Until RemoveClip the file is also removed when a
-// signal ends the process (platform/system/leftover_files.h).
+// signal ends the process (AddCleanupFile).
 ClipFile UnpackClip(const void* data, std::size_t size);
 // Writes the clip to a private temporary file, for a tool that reads it by
 // name after the demo removed its own; nothing (path empty) on failure.

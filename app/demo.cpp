@@ -6,23 +6,20 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/system/cp1252.h"
-#include "platform/window.h"
-
 const char* const kDemoTitle = "3D Darstellung eine W\xFCrfels";
 
 bool OpenDemoDisplay(std::string* reason) {
-    const StatusCode status = OpenDisplay(640, 480, 0, 3);
-    if (EngineState.Device != nullptr) {
+    const StatusCode status = OpenDisplay(640, 480, 0, DisplaySizeable);
+    if (status == StatusOk || status == StatusNoDefaultFont) {
         // A display without its default font still runs, without text.
         if (status == StatusNoDefaultFont)
             std::fprintf(stderr, "%s: %s; no text is shown\n", program_invocation_short_name,
-                         platform::Cp1252ToUtf8(StatusText(status)).c_str());
+                         StatusTextUtf8(status));
         return true;
     }
     if (reason) {
-        *reason = "status " + std::to_string(status) + " (" + platform::Cp1252ToUtf8(StatusText(status)) + ")";
-        const std::string why = WindowErrorText();
+        *reason = "status " + std::to_string(status) + " (" + StatusTextUtf8(status) + ")";
+        const std::string why = GetDisplayErrorText();
         if (!why.empty()) *reason += ": " + why;
     }
     return false;
@@ -80,7 +77,7 @@ void ShutDownClip(ClipPlayback& clip) {
 }
 
 void StartDemo(Demo& demo, const char* clipPath) {
-    SetWindowTextA(EngineState.DisplayWindow, kDemoTitle);
+    SetDisplayTitle(kDemoTitle);
     SetUpScene(demo.scene);
     SetUpClip(demo.clip, demo.scene.cube, clipPath);
 }
@@ -90,7 +87,7 @@ bool DemoPass(Demo& demo, DemoStepObserver* observer) {
         if (observer) observer->StepDone(step);
     };
     if (IsKeyDown(DIK_ESCAPE)) return false;
-    if (PollWindowEvent() == WM_CLOSE) return false;
+    if (PollDisplayEvent() == DisplayCloseRequest) return false;
     done(DemoStep::Input);
     ClipPass(demo.clip);
     done(DemoStep::Video);
@@ -100,8 +97,8 @@ bool DemoPass(Demo& demo, DemoStepObserver* observer) {
     done(DemoStep::Render);
     PresentFrame();
     // A Present that fails because the window is gone never recovers: the
-    // window library then asks the loop to end (its next poll says so).
-    if (EngineState.DeviceLost != 0) WindowStillExists(EngineState.DisplayWindow);
+    // engine then asks the loop to end (its next poll says so).
+    CheckDisplay();
     done(DemoStep::Present);
     return true;
 }

@@ -4,10 +4,11 @@
 // very same steps.
 #pragma once
 
+#include <cube/engine.h>
+
 #include <string>
 
 #include "app/clip_file.h"
-#include "engine/engine.h"
 
 struct DemoScene {
     ObjectHandle camera;
@@ -63,8 +64,8 @@ protected:
 };
 
 // One pass of the main loop; false when the user asked to end (Escape or a
-// close request), in which case nothing was drawn. The window library also
-// reports a signal that asks the program to end, and a display that is
-// gone (DisplayFailureText), as a close request.
+// close request), in which case nothing was drawn. The engine also reports
+// a signal that asks the program to end, and a display that is gone
+// (GetDisplayErrorText), as a close request.
 bool DemoPass(Demo& demo, DemoStepObserver* observer = nullptr);
 void EndDemo(Demo& demo);

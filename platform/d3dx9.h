@@ -105,6 +105,23 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, const void
                                             D3DCOLOR colorKey, void* srcInfo, void* palette,
                                             IDirect3DTexture9** texture);
 
+// Reads an image file: PNG, JPEG, BMP, GIF, TGA, TIFF, WebP and the other
+// formats SDL_image reads, alpha kept. Only a regular file is opened (a FIFO
+// or a device is refused, nothing blocks), of at most 256 MiB, with at most
+// 16384 pixels a side. The rest as D3DXCreateTextureFromFileInMemoryEx, but
+// the default format is A8R8G8B8. D3DXERR_INVALIDDATA when the file cannot
+// be read as a picture; platform::d3dx::FileLoadErrorText() says why.
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, UINT width, UINT height,
+                                     UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                                     DWORD mipFilter, D3DCOLOR colorKey, void* srcInfo, void* palette,
+                                     IDirect3DTexture9** texture);
+
+namespace platform::d3dx {
+// Why the last D3DXCreateTextureFromFileExA failed, for a person (UTF-8);
+// empty after a success.
+const char* FileLoadErrorText();
+}  // namespace platform::d3dx
+
 constexpr DWORD D3DXSPRITE_DONOTSAVESTATE = 1u << 0;
 constexpr DWORD D3DXSPRITE_ALPHABLEND = 1u << 4;
 

@@ -8,6 +8,8 @@
 // feedback and no device enumeration.
 #pragma once
 
+#include <cube/key_codes.h>
+
 #include "platform/win_types.h"
 
 constexpr DWORD DIRECTINPUT_VERSION = 0x0800;
@@ -16,8 +18,6 @@ constexpr DWORD DISCL_EXCLUSIVE = 0x1;
 constexpr DWORD DISCL_NONEXCLUSIVE = 0x2;
 constexpr DWORD DISCL_FOREGROUND = 0x4;
 constexpr DWORD DISCL_BACKGROUND = 0x8;
-
-constexpr int DIK_ESCAPE = 0x01;
 
 constexpr HRESULT DIERR_NOTACQUIRED = static_cast<HRESULT>(0x8007000Cu);
 constexpr HRESULT DIERR_INPUTLOST = static_cast<HRESULT>(0x8007001Eu);

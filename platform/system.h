@@ -14,11 +14,14 @@ void Sleep(DWORD milliseconds);
 // GetModuleHandleA(nullptr): the program itself.
 HMODULE GetModuleHandleA(LPCSTR name);
 
-// Loads a module by its Windows file name, from the program's own module
-// directory only: the name is lower-cased and ".dll" becomes ".so"
-// ("AVIFIL32.DLL" -> <program dir>/../lib/cube-demo/avifil32.so when
-// installed, <program dir>/avifil32.so in the build tree); never from the
-// working directory or LD_LIBRARY_PATH. Names with a path are refused.
+// Loads a module by its Windows file name, from the engine's own module
+// directory only, found from where the engine's code lies (dladdr): the name
+// is lower-cased and ".dll" becomes ".so" ("AVIFIL32.DLL" ->
+// <lib dir>/cube-demo/avifil32.so beside an installed engine library,
+// <program dir>/../lib/cube-demo/avifil32.so for an installed program with
+// the engine linked in, avifil32.so beside either in the build tree); never
+// from the working directory or LD_LIBRARY_PATH. Names with a path are
+// refused.
 // Returns null when the module cannot be loaded. Goes through the installed
 // loader.
 HMODULE LoadLibraryA(LPCSTR fileName);

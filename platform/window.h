@@ -5,7 +5,16 @@
 // One thread (the main thread) uses all of this.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win_types.h"
+
+// The name by which desktops tie the program's windows to its launcher
+// (X11's WM_CLASS, instance and class alike; Wayland's app_id): the name of
+// its desktop entry without ".desktop". Call it before the first window
+// opens; SDL_VIDEO_X11_WMCLASS or SDL_VIDEO_WAYLAND_WMCLASS set by the user
+// win. Without it the windows carry the executable's name.
+void SetApplicationId(const char* id);
 
 // Opens and shows a top-level window whose client area is width x height.
 // style is a WS_ combination: WS_POPUP gives a borderless window, WS_THICKFRAME
@@ -13,11 +22,18 @@
 // when one frames it) is limited to the screen and the window centred on it;
 // otherwise it is placed at (x, y). Returns null when no window can be opened
 // (no display, or only a driver of SDL's that shows nothing and that the user
-// did not ask for in SDL_VIDEODRIVER); WindowErrorText() then says why.
+// did not ask for in SDL_VIDEODRIVER); WindowErrorText() then says why and
+// names the displays it looked for. A Wayland compositor that SDL cannot
+// use (one without a seat) is left aside for the X server.
 HWND OpenWindow(int width, int height, DWORD style, bool centred, int x, int y, LPCSTR title);
 // Keeps the window above all others at (x, y) with the given client size.
 void SetWindowTopmost(HWND window, int x, int y, int width, int height);
 void SetWindowTextA(HWND window, LPCSTR title);
+// The window's icon, width x height pixels of 32-bit ARGB, top row first;
+// the pixels are copied. On X11 it is the window's _NET_WM_ICON, which task
+// bars and window switchers show; a Wayland desktop shows the icon of the
+// desktop entry that SetApplicationId names instead.
+void SetWindowIcon(HWND window, int width, int height, const std::uint32_t* argb);
 // Closes the window; its handle must not be used afterwards.
 void CloseWindow(HWND window);
 // Current client size in pixels.
@@ -39,13 +55,19 @@ int PollWindowEvent();
 const char* WindowErrorText();
 
 // Why the display cannot be used any more, for a person: the connection to
-// the X server broke, the server refused a request, or the window was
-// destroyed. Empty while all is well.
+// the X server or the Wayland compositor broke, the X server refused a
+// request, or the window was destroyed. Empty while all is well.
 const char* DisplayFailureText();
 // Checks (one round trip) that the window still exists: a window destroyed
 // by another program never presents again. When it is gone,
 // DisplayFailureText() says so.
 bool WindowStillExists(HWND window);
+
+// Shows a message box with the text (UTF-8) and an OK button on the display
+// the windows were opened on, and waits until the user dismisses it. False,
+// at once, when there is no such display (none could be opened, or it went
+// away) or the box could not be shown.
+bool ShowErrorMessageBox(const char* utf8Title, const char* utf8Text);
 
 // Ends the window library: closes every window and shuts SDL down (after a
 // display failure it leaves both to the end of the process).

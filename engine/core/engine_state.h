@@ -1,9 +1,12 @@
-// EngineState: the engine's one global record, and the status codes of
-// start-up and display opening.
+// EngineState: the engine's one global record (StatusCode and its values
+// are in <cube/engine.h>).
 //
 // Every member is zero at program start; InitEngine gives the start values.
-// The engine owns every list and every record in them until the process ends.
+// The engine owns every list and every record in them until RemoveObject or
+// CloseDisplay releases them.
 #pragma once
+
+#include <cube/engine.h>
 
 #include <cstdint>
 #include <memory>
@@ -15,29 +18,6 @@
 #include "platform/d3d9.h"
 #include "platform/dinput.h"
 #include "platform/dsound.h"
-
-// Outcome of start-up and display opening; 1 = success.
-using StatusCode = std::int32_t;
-
-enum : StatusCode {
-    StatusOk = 1,
-    StatusNoDirect3D = 2,
-    StatusNoDepthBuffer = 3,
-    StatusBackBufferFormat = 4,
-    StatusDisplayAdapter = 5,
-    StatusDirect3DNotReady = 6,
-    StatusNoModeMatch = 7,
-    StatusColourDepth = 8,
-    StatusSoundNotExclusive = 9,
-    StatusNoDefaultFont = 10,
-    StatusNoVertexProcessing = 11,
-    StatusWindowExists = 12,
-    StatusTextureRefused = 18,
-};
-
-// The fixed message text of a status code (Windows-1252), or the general
-// device error text for a number without one; "Kein Fehler aufgetreten" for 0.
-const char* StatusText(StatusCode code);
 
 struct EngineRecord {
     // System objects and handles.

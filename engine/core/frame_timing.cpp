@@ -10,6 +10,8 @@ std::int64_t ReadInterruptTime() { return SystemTime100ns(); }
 
 int PresentFrame() {
     EngineRecord& e = EngineState;
+    // Nothing to present: the clock is not read and nothing changes.
+    if (!DisplayOpen()) return 0;
     if (e.Mouse) e.Mouse->GetDeviceState(sizeof e.MouseState, &e.MouseState);
     if (e.Joystick) e.Joystick->GetDeviceState(sizeof e.JoystickState, &e.JoystickState);
 
@@ -19,13 +21,15 @@ int PresentFrame() {
     e.FrameSeconds = float(double(now - e.LastPresentTime) * double(kTicksToSeconds));
     e.LastPresentTime = now;
 
-    e.DeviceLost = e.Device ? e.Device->Present(nullptr, nullptr, nullptr, nullptr) : D3DERR_INVALIDCALL;
-    if (e.DeviceLost != S_OK && e.Device) RecoverDevice();
+    e.DeviceLost = e.Device->Present(nullptr, nullptr, nullptr, nullptr);
+    if (e.DeviceLost != S_OK) RecoverDevice();
     return 0;
 }
 
 int GetFramesPerSecond() {
     EngineRecord& e = EngineState;
+    // No frames without a display: nothing is counted.
+    if (!DisplayOpen()) return 0;
     e.FpsElapsed = e.FpsElapsed + e.FrameSeconds;
     e.FpsCount = e.FpsCount + 1;
     if (e.FpsElapsed > 0.5f) {

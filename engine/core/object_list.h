@@ -7,10 +7,13 @@
 // removing an element destroys the record with whatever it embeds.
 #pragma once
 
-#include <cstdint>
+#include <cube/engine.h>
 
-// The address of a record; 0 names no object. Handles are compared by value.
-using ObjectHandle = std::uintptr_t;
+#include <cstdint>
+#include <initializer_list>
+
+// ObjectHandle (<cube/engine.h>): the address of a record; 0 names no
+// object. Handles are compared by value.
 
 // The tag in the first field of the records that carry one.
 enum ObjectKind : std::int32_t {
@@ -31,10 +34,12 @@ public:
     ObjectList(const ObjectList&) = delete;
     ObjectList& operator=(const ObjectList&) = delete;
     ~ObjectList() {
-        while (head_) {
-            Node* next = head_->next;
-            delete head_;
-            head_ = next;
+        for (Node* chain : {head_, retired_}) {
+            while (chain) {
+                Node* next = chain->next;
+                delete chain;
+                chain = next;
+            }
         }
     }
 
@@ -85,25 +90,18 @@ public:
     // element. When the first element was removed, the cursor goes to the new
     // first element if keepPosition, else it is unset. Nothing happens while
     // the cursor is unset.
-    void RemoveAtCursor(bool keepPosition) {
-        Node* node = cursor_;
+    void RemoveAtCursor(bool keepPosition) { delete Unlink(keepPosition); }
+
+    // Unlinks the element under the cursor as RemoveAtCursor does, but keeps
+    // its storage until the list itself goes: the record's address, which is
+    // its handle, then names no other record for as long as the list lives.
+    // For the objects a program removes, whose handles it may still hold.
+    void RetireAtCursor(bool keepPosition) {
+        Node* node = Unlink(keepPosition);
         if (node == nullptr) return;
-        if (node->prev) node->prev->next = node->next;
-        else head_ = node->next;
-        if (node->next) node->next->prev = node->prev;
-        else tail_ = node->prev;
-        --count_;
-        if (node->prev) {
-            cursor_ = node->prev;
-            --cursorIndex_;
-        } else if (keepPosition && head_) {
-            cursor_ = head_;
-            cursorIndex_ = 0;
-        } else {
-            cursor_ = nullptr;
-            cursorIndex_ = -1;
-        }
-        delete node;
+        node->prev = nullptr;
+        node->next = retired_;
+        retired_ = node;
     }
 
     // Puts the cursor on element i (0-based), walking from whichever of the
@@ -146,9 +144,33 @@ private:
 
     static int Distance(int a, int b) { return a < b ? b - a : a - b; }
 
+    // Takes the element under the cursor out of the list and moves the
+    // cursor as RemoveAtCursor says; null while the cursor is unset.
+    Node* Unlink(bool keepPosition) {
+        Node* node = cursor_;
+        if (node == nullptr) return nullptr;
+        if (node->prev) node->prev->next = node->next;
+        else head_ = node->next;
+        if (node->next) node->next->prev = node->prev;
+        else tail_ = node->prev;
+        --count_;
+        if (node->prev) {
+            cursor_ = node->prev;
+            --cursorIndex_;
+        } else if (keepPosition && head_) {
+            cursor_ = head_;
+            cursorIndex_ = 0;
+        } else {
+            cursor_ = nullptr;
+            cursorIndex_ = -1;
+        }
+        return node;
+    }
+
     Node* head_ = nullptr;
     Node* tail_ = nullptr;
     Node* cursor_ = nullptr;
+    Node* retired_ = nullptr;  // unlinked by RetireAtCursor, freed with the list
     int cursorIndex_ = -1;
     int count_ = 0;
 };

@@ -1,4 +1,8 @@
+#include <array>
+#include <string>
+
 #include "engine/core/engine_state.h"
+#include "platform/system/cp1252.h"
 
 namespace {
 
@@ -13,6 +17,12 @@ EngineStorage engineStorage;
 }  // namespace
 
 EngineRecord& EngineState = engineStorage.state;
+
+namespace {
+// Codes 0 to 21 have texts of their own; any other number the general one.
+constexpr int kNumberedTexts = 21;
+constexpr const char* kGeneralText = " Allgemeiner 3D Device Fehler";
+}  // namespace
 
 const char* StatusText(StatusCode code) {
     // Windows-1252 texts; \374 is "ü", \366 is "ö" (octal, so a following
@@ -41,7 +51,20 @@ const char* StatusText(StatusCode code) {
         "#20 Objekt konnte nicht geladen werden",
         "#21 Objekt konnte nicht gespeichert werden",
     };
-    static_assert(sizeof kTexts / sizeof kTexts[0] == 22);
-    if (code >= 0 && code <= 21) return kTexts[code];
-    return " Allgemeiner 3D Device Fehler";
+    static_assert(sizeof kTexts / sizeof kTexts[0] == kNumberedTexts + 1);
+    if (code >= 0 && code <= kNumberedTexts) return kTexts[code];
+    return kGeneralText;
+}
+
+const char* StatusTextUtf8(StatusCode code) {
+    // Converted once each, the general text in the last place; the texts
+    // live as long as the program, as StatusText's do.
+    static const auto kUtf8 = [] {
+        std::array<std::string, kNumberedTexts + 2> texts;
+        for (int i = 0; i <= kNumberedTexts; ++i) texts[i] = platform::Cp1252ToUtf8(StatusText(i));
+        texts.back() = platform::Cp1252ToUtf8(kGeneralText);
+        return texts;
+    }();
+    if (code >= 0 && code <= kNumberedTexts) return kUtf8[code].c_str();
+    return kUtf8.back().c_str();
 }

@@ -26,3 +26,9 @@ int RenderFrame() {
     d->EndScene();
     return 0;
 }
+
+int SetClearColor(std::uint32_t color) {
+    if (EngineState.Device == nullptr) return 0;
+    EngineState.ClearColor = color;
+    return 1;
+}

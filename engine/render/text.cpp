@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
+#include "engine/core/core.h"
 #include "engine/render/render.h"
 #include "engine/scene/scene.h"
 
@@ -130,4 +133,37 @@ int DrawTextItems() {
     }
     fonts.SeekIndex(0);
     return 0;
+}
+
+ObjectHandle AddFont(const char* faceName, int height, int weight, int italic) {
+    EngineRecord& e = EngineState;
+    if (!DisplayOpen() || height <= 0) return 0;
+    ObjectList<Font>& fonts = *e.FontList;
+    // Appended, with the cursor put back: the current Font stays current.
+    const int current = fonts.CursorIndex();
+    fonts.SeekIndex(fonts.Count() - 1);
+    Font* font = fonts.InsertAfterCursor();
+    D3DXFONT_DESCA& desc = font->description;
+    desc.Height = height;
+    desc.Weight = UINT(std::clamp(weight, 0, 1000));
+    desc.Italic = italic ? TRUE : FALSE;
+    desc.CharSet = DEFAULT_CHARSET;
+    desc.OutputPrecision = OUT_TT_PRECIS;
+    desc.Quality = DEFAULT_QUALITY;
+    desc.PitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+    if (faceName) std::strncpy(desc.FaceName, faceName, LF_FACESIZE - 1);
+
+    if (D3DXCreateSprite(e.Device, &font->sprite) != S_OK) font->sprite = nullptr;
+    if (D3DXCreateFontIndirectA(e.Device, &desc, &font->font) != S_OK) font->font = nullptr;
+    if (!FontUsable(font)) {
+        // Unlike the default Font, which stays to keep its place as the
+        // first, a Font that cannot draw is not kept.
+        if (font->sprite) font->sprite->Release();
+        if (font->font) font->font->Release();
+        fonts.RemoveAtCursor(false);
+        fonts.SeekIndex(current);
+        return 0;
+    }
+    fonts.SeekIndex(current);
+    return HandleOf(font);
 }

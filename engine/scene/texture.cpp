@@ -1,20 +1,24 @@
+#include <string>
+
+#include "engine/core/core.h"
 #include "engine/scene/scene.h"
+#include "platform/d3dx9.h"
 
 namespace {
+
 constexpr int kMaxLayer = 10;
+
+std::string& TextureError() {
+    static std::string text;
+    return text;
 }
 
-ObjectHandle AddTexture(int width, int height) { return AddTextureLevels(width, height, 0); }
-
-ObjectHandle AddTextureLevels(int width, int height, int mipLevels) {
+// Fills a new Texture, the record under the TextureList cursor, with what
+// make gives; a refused texture takes the record out again. 0 then.
+template <class Make>
+ObjectHandle FillTexture(Texture* texture, Make make) {
     EngineRecord& e = EngineState;
-    Texture* texture = e.TextureList->InsertAfterCursor();
-    texture->material.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
-    texture->material.Emissive = {1.0f, 1.0f, 1.0f, 0.0f};
-
-    if (D3DXCreateTexture(e.Device, UINT(width), UINT(height), UINT(mipLevels), 0, D3DFMT_A8R8G8B8,
-                          D3DPOOL_MANAGED, &texture->texture) != S_OK ||
-        texture->texture == nullptr) {
+    if (make(&texture->texture) != S_OK || texture->texture == nullptr) {
         e.TextureList->RemoveAtCursor(false);
         e.LastStatus = StatusTextureRefused;
         return 0;
@@ -26,6 +30,45 @@ ObjectHandle AddTextureLevels(int width, int height, int mipLevels) {
     texture->width = std::int32_t(desc.Width);
     return HandleOf(texture);
 }
+
+}  // namespace
+
+ObjectHandle AddTexture(int width, int height) { return AddTextureLevels(width, height, 0); }
+
+ObjectHandle AddTextureLevels(int width, int height, int mipLevels) {
+    EngineRecord& e = EngineState;
+    if (!DisplayOpen()) return 0;
+    Texture* texture = e.TextureList->InsertAfterCursor();
+    // Full brightness whatever the lights: what the video shows.
+    texture->material.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    texture->material.Emissive = {1.0f, 1.0f, 1.0f, 0.0f};
+    return FillTexture(texture, [&](IDirect3DTexture9** made) {
+        return D3DXCreateTexture(e.Device, UINT(width), UINT(height), UINT(mipLevels), 0, D3DFMT_A8R8G8B8,
+                                 D3DPOOL_MANAGED, made);
+    });
+}
+
+ObjectHandle AddTextureFromFile(const char* fileName) {
+    EngineRecord& e = EngineState;
+    if (!DisplayOpen()) {
+        TextureError() = "no display is open";
+        return 0;
+    }
+    Texture* texture = e.TextureList->InsertAfterCursor();
+    // Lit like the surface it lies on: the vertex colour and the lights
+    // shade the picture, the lights' ambient part keeps the dark side seen.
+    texture->material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    texture->material.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    const ObjectHandle made = FillTexture(texture, [&](IDirect3DTexture9** made) {
+        return D3DXCreateTextureFromFileExA(e.Device, fileName, D3DX_DEFAULT, D3DX_DEFAULT, 0, 0, D3DFMT_A8R8G8B8,
+                                            D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_FILTER_TRIANGLE, 0,
+                                            nullptr, nullptr, made);
+    });
+    TextureError() = made ? "" : platform::d3dx::FileLoadErrorText();
+    return made;
+}
+
+const char* GetTextureErrorText() { return TextureError().c_str(); }
 
 int SetMeshTexture(ObjectHandle mesh, ObjectHandle texture) { return SetMeshLayerTexture(mesh, texture, 0); }
 

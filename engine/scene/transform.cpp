@@ -43,6 +43,33 @@ int TurnObject(ObjectHandle handle, float yaw, float pitch, float roll) {
     return 0;
 }
 
+int SetObjectScale(ObjectHandle handle, float x, float y, float z) {
+    Mesh* mesh = ResolveHandle(EngineState.MeshList.get(), handle);
+    if (mesh == nullptr) return 0;
+    mesh->scale = {x, y, z};
+    UpdateMeshWorld(*mesh);
+    return 1;
+}
+
+int SetObjectRotation(ObjectHandle handle, float yaw, float pitch, float roll) {
+    EngineRecord& e = EngineState;
+    // The turns so far are forgotten: the object then faces exactly as told,
+    // and later turns go on from there.
+    if (Mesh* mesh = ResolveHandle(e.MeshList.get(), handle)) {
+        mesh->rotation = {yaw, pitch, roll};
+        mesh->turn = {0.0f, 0.0f, 0.0f};
+        UpdateMeshWorld(*mesh);
+        return 1;
+    }
+    if (Light* light = ResolveHandle(e.LightList.get(), handle)) {
+        light->turnYaw = 0.0f;
+        light->turnPitch = 0.0f;
+        TurnLight(*light, yaw, pitch);
+        return 1;
+    }
+    return 0;
+}
+
 void UpdateMeshWorld(Mesh& mesh) {
     const float x = mesh.world._41, y = mesh.world._42, z = mesh.world._43;
 

@@ -138,17 +138,19 @@ VideoStream OpenVideoStream(const char* fileName) {
         return nullptr;
     }
     lib.files.emplace_back(stream, file);
-    return stream;
+    return VideoStreamOf(stream);
 }
 
-int GetVideoLength(VideoStream stream) {
+int GetVideoLength(VideoStream video) {
+    PAVISTREAM stream = StreamOf(video);
     if (stream == nullptr) return 0;
     return AVI(AVIStreamLength, stream);
 }
 
-int ShowVideoFrame(VideoStream stream, ObjectHandle handle, int frame) {
+int ShowVideoFrame(VideoStream video, ObjectHandle handle, int frame) {
     Texture* texture = ResolveHandle(EngineState.TextureList.get(), handle);
     if (texture == nullptr) return 0;
+    PAVISTREAM stream = StreamOf(video);
     if (stream == nullptr) return 1;
 
     VideoLibrary& lib = Library();
@@ -176,7 +178,8 @@ int ShowVideoFrame(VideoStream stream, ObjectHandle handle, int frame) {
     return 1;
 }
 
-int CloseVideoStream(VideoStream stream) {
+int CloseVideoStream(VideoStream video) {
+    PAVISTREAM stream = StreamOf(video);
     VideoLibrary& lib = Library();
     if (stream) {
         auto it = std::find_if(lib.files.begin(), lib.files.end(), [&](const auto& f) { return f.first == stream; });

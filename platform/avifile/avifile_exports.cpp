@@ -264,10 +264,14 @@ PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, BITMAPINFOHEADER* wanted) {
 }
 
 void* AVIStreamGetFrame(PGETFRAME getFrame, LONG position) {
-    if (!getFrame) return nullptr;
+    if (!getFrame) {
+        platform::avi::Refuse(E_INVALIDARG, "no decompressor was given");
+        return nullptr;
+    }
     try {
         return static_cast<GetFrameObject*>(getFrame)->Frame(position);
     } catch (...) {
+        platform::avi::Refuse(E_OUTOFMEMORY, "out of memory");
         return nullptr;
     }
 }

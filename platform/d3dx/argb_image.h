@@ -69,4 +69,13 @@ HRESULT ReadPackedDib(const void* data, UINT size, ArgbImage* image);
 // triangle as wide as the scale (bilinear when enlarging).
 ArgbImage Resample(const ArgbImage& source, UINT width, UINT height, DWORD filter);
 
+// The texture loaders' common part: a texture made on the device and filled
+// from the picture, each mipmap level scaled from the one above. Width or
+// height 0 or D3DX_DEFAULT keep the picture's size; format D3DFMT_UNKNOWN or
+// D3DX_DEFAULT takes fallback. A colour key turns the pixels of exactly that
+// colour into transparent black first (in picture).
+HRESULT CreateTextureFromImage(IDirect3DDevice9* device, ArgbImage& picture, UINT width, UINT height,
+                               UINT mipLevels, DWORD usage, D3DFORMAT format, D3DFORMAT fallback, D3DPOOL pool,
+                               DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, IDirect3DTexture9** texture);
+
 }  // namespace platform::d3dx

@@ -263,7 +263,8 @@ HRESULT LoadDib(IDirect3DDevice9* device, const void* srcData, UINT srcSize, UIN
     if (height == 0 || height == D3DX_DEFAULT) height = dib.height();
     if (width > kMaxImageSide || height > kMaxImageSide) return D3DERR_INVALIDCALL;
     // The picture has no alpha of its own; a colour key makes some.
-    const D3DFORMAT chosen = ChooseFormat(format, colorKey ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
+    const D3DFORMAT fallback = colorKey ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    const D3DFORMAT chosen = ChooseFormat(format, fallback);
     const UINT levels = ChooseLevels(mipLevels, width, height);
     const bool oneLevel = levels == 1 || (levels == 0 && FullChainLevels(width, height) == 1);
     if (colorKey == 0 && oneLevel && width == dib.width() && height == dib.height() &&
@@ -273,9 +274,24 @@ HRESULT LoadDib(IDirect3DDevice9* device, const void* srcData, UINT srcSize, UIN
     ArgbImage picture;
     result = ReadPackedDib(srcData, srcSize, &picture);
     if (FAILED(result)) return result;
+    return CreateTextureFromImage(device, picture, width, height, mipLevels, usage, format, fallback, pool, filter,
+                                  mipFilter, colorKey, texture);
+}
+
+}  // namespace
+
+HRESULT CreateTextureFromImage(IDirect3DDevice9* device, ArgbImage& picture, UINT width, UINT height,
+                               UINT mipLevels, DWORD usage, D3DFORMAT format, D3DFORMAT fallback, D3DPOOL pool,
+                               DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, IDirect3DTexture9** texture) {
+    if (width == 0 || width == D3DX_DEFAULT) width = picture.width;
+    if (height == 0 || height == D3DX_DEFAULT) height = picture.height;
+    if (width > kMaxImageSide || height > kMaxImageSide) return D3DERR_INVALIDCALL;
     ApplyColorKey(picture, colorKey);
+    const D3DFORMAT chosen = ChooseFormat(format, fallback);
+
     IDirect3DTexture9* made = nullptr;
-    result = device->CreateTexture(width, height, levels, usage, chosen, pool, &made, nullptr);
+    HRESULT result = device->CreateTexture(width, height, ChooseLevels(mipLevels, width, height), usage, chosen, pool,
+                                           &made, nullptr);
     if (FAILED(result)) return result;
     result = FillLevels(made, picture, filter, mipFilter);
     if (FAILED(result)) {
@@ -286,7 +302,6 @@ HRESULT LoadDib(IDirect3DDevice9* device, const void* srcData, UINT srcSize, UIN
     return S_OK;
 }
 
-}  // namespace
 }  // namespace platform::d3dx
 
 namespace platform::d3dx {

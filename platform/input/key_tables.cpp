@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/input/dik_codes.h"
+#include <cube/key_codes.h>
 
 namespace platform::input {
 namespace {

@@ -1,5 +1,5 @@
 // Key code translation for the keyboard device: X11 keycodes and SDL
-// scancodes to DirectInput key codes (platform/input/dik_codes.h).
+// scancodes to DirectInput key codes (<cube/key_codes.h>).
 //
 // X servers on Linux number keys as the kernel's evdev codes plus 8, and the
 // evdev codes of the main block are the PC set-1 scan codes themselves; only

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <link.h>
+#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -41,12 +43,33 @@ std::string ModuleFileName(const char* windowsName) {
     return name;
 }
 
-std::string ModulePath(const std::string& programDirectory, const std::string& name) {
-    // Installed: bin/program and lib/cube-demo/module (the relative path comes
-    // from the install layout). In the build tree: both in one directory.
-    const std::string installed = programDirectory + "/" CUBE_MODULE_DIR_FROM_PROGRAM "/" + name;
+EngineLocation LocateEngine() {
+    // The loader's record of the file this function was loaded from. The
+    // program's own record has an empty name.
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&LocateEngine), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) ==
+            0 ||
+        map == nullptr || map->l_name == nullptr || map->l_name[0] == '\0')
+        return {ProgramDirectory(), true};
+    // The path the loader opened (absolute, unless a relative search path
+    // found it), with its links resolved: the library's real directory.
+    char* real = realpath(map->l_name, nullptr);
+    std::string path = real ? real : map->l_name;
+    free(real);
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", false};
+    return {path.substr(0, slash == 0 ? 1 : slash), false};
+}
+
+std::string ModulePath(const EngineLocation& engine, const std::string& name) {
+    // Installed: lib/libcube-engine.so.1 and lib/cube-demo/module, or
+    // bin/program and lib/cube-demo/module (the relative paths come from the
+    // install layout). In the build tree: all in one directory.
+    const char* installedDir = engine.inProgram ? CUBE_MODULE_DIR_FROM_PROGRAM : CUBE_MODULE_DIR_FROM_LIBRARY;
+    const std::string installed = engine.directory + "/" + installedDir + "/" + name;
     if (access(installed.c_str(), F_OK) == 0) return installed;
-    return programDirectory + "/" + name;
+    return engine.directory + "/" + name;
 }
 
 std::string& ModuleLoadError() {
@@ -62,7 +85,8 @@ HMODULE LoadProgramModule(LPCSTR fileName) {
     }
     // A path with a slash: dlopen takes it as it is and never searches
     // LD_LIBRARY_PATH or the working directory.
-    const std::string path = ModulePath(ProgramDirectory(), name);
+    static const EngineLocation engine = LocateEngine();
+    const std::string path = ModulePath(engine, name);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = dlerror();

@@ -22,9 +22,18 @@ std::string& ModuleLoadError();
 // ".dll" replaced by ".so". Empty when the name carries a path or is unusable.
 std::string ModuleFileName(const char* windowsName);
 
+// Where the engine's code lies: the directory of the file that holds it (the
+// engine library, or the program when the engine is linked into it).
+struct EngineLocation {
+    std::string directory;  // without a trailing slash
+    bool inProgram = false;
+};
+EngineLocation LocateEngine();
+
 // Where a module of that file name is loaded from: the installed module
-// directory relative to the program's (lib/cube-demo beside bin/) when the
-// file is there, else the program's own directory (the build tree).
-std::string ModulePath(const std::string& programDirectory, const std::string& name);
+// directory relative to the engine's file (cube-demo/ beside the library in
+// lib/, lib/cube-demo/ beside bin/ for a program with the engine inside)
+// when the file is there, else the engine's own directory (the build tree).
+std::string ModulePath(const EngineLocation& engine, const std::string& name);
 
 }  // namespace platform::system

@@ -3,8 +3,11 @@
 
 #include <SDL2/SDL_syswm.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "platform/window.h"
 #include "platform/window/display_lost.h"
 #include "platform/window/end_signals.h"
+#include "platform/window/wayland_display.h"
 #include "platform/window/x11_display.h"
 
 struct PlatformWindow {
@@ -40,7 +44,8 @@ struct Library {
     std::vector<WindowPtr> windows;
     std::deque<int> pending;
     std::string error;
-    std::string failure;  // the window is gone (the X side keeps its own)
+    std::string failure;  // the window is gone (the X and Wayland sides keep their own)
+    wayland::CompositorCheck wayland;  // what was found where SDL looks for a compositor
 };
 
 // Never destroyed: an exit() from inside a library (Xlib's, on a broken
@@ -66,6 +71,8 @@ int MessageOf(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             // The last window's close arrives as SDL_QUIT: a close request.
+            // SDL's Wayland driver sends it too when the connection broke;
+            // DisplayFailureText() then says so.
             return WM_CLOSE;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -126,11 +133,49 @@ bool DriverNamedByUser() {
     return named && *named;
 }
 
-// Which display was looked for, for the reason of a failure.
+bool DriverNamed(const char* driver) {
+    const char* named = SDL_getenv("SDL_VIDEODRIVER");
+    return named && SDL_strcasestr(named, driver) != nullptr;
+}
+
+// Which displays were looked for, for the reason of a failure.
 std::string DisplayLookedFor() {
+    const auto& wayland = Lib().wayland;
+    const char* waylandName = SDL_getenv("WAYLAND_DISPLAY");
+    std::string compositor;
+    if (!wayland.problem.empty())
+        compositor = "the one at \"" + wayland::DisplayName() + "\" " + wayland.problem;
+    else if (waylandName == nullptr || *waylandName == '\0')
+        compositor = "WAYLAND_DISPLAY is not set";
+    else if (wayland.found)
+        compositor = std::string("SDL could not use the one at WAYLAND_DISPLAY \"") + waylandName + "\"";
+    else if (const char* runtime = SDL_getenv("XDG_RUNTIME_DIR"); *waylandName != '/' && (!runtime || !*runtime))
+        compositor = std::string("WAYLAND_DISPLAY is \"") + waylandName + "\", but XDG_RUNTIME_DIR is not set";
+    else
+        compositor = std::string("none answers at WAYLAND_DISPLAY \"") + waylandName + "\"";
     const char* display = SDL_getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') return "; DISPLAY is not set";
-    return std::string("; cannot connect to the X server on DISPLAY \"") + display + "\"";
+    const std::string server = display == nullptr || *display == '\0'
+                                   ? std::string("DISPLAY is not set")
+                                   : std::string("cannot connect to the X server on DISPLAY \"") + display + "\"";
+    return "; looked for a Wayland compositor (" + compositor + ") and an X server (" + server + ")";
+}
+
+// SDL crashes in its Wayland start-up on a compositor it cannot use: such a
+// compositor is checked first and kept from SDL, which then has the X
+// server or nothing. False (with the library's error set) when the user
+// named the Wayland driver and its compositor is one of those.
+bool KeepSdlFromAnUnusableCompositor() {
+    Library& lib = Lib();
+    if (DriverNamedByUser() && !DriverNamed("wayland")) return true;
+    lib.wayland = wayland::CheckCompositor();
+    if (lib.wayland.problem.empty()) return true;
+    if (DriverNamedByUser()) {
+        lib.error = "cannot open a display: the Wayland compositor \"" + wayland::DisplayName() + "\" " +
+                    lib.wayland.problem;
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    return true;
 }
 
 struct X11Window {
@@ -144,6 +189,14 @@ std::optional<X11Window> X11WindowOf(SDL_Window* window) {
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return std::nullopt;
     return X11Window{info.info.x11.display, info.info.x11.window};
+}
+
+wl_display* WaylandDisplayOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND)
+        return nullptr;
+    return info.info.wl.display;
 }
 
 void SetTitle(SDL_Window* window, const char* cp1252) {
@@ -185,6 +238,7 @@ bool EnsureVideo() {
     Library& lib = Lib();
     if (lib.videoUp) return true;
     CatchEndSignals();
+    if (!KeepSdlFromAnUnusableCompositor()) return false;
     BeginStartUp();  // until the first poll: display_lost.h
     x11::CatchConnectionLoss();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -246,6 +300,7 @@ HWND OpenWindow(int width, int height, DWORD style, bool centred, int x, int y, 
         x11::IgnorePointerMotion(x11->display, x11->window);
         x11::SetLegacyTitle(x11->display, x11->window, utf8);
     }
+    platform::window::wayland::WatchConnection(platform::window::WaylandDisplayOf(sdl));
     if (centred) platform::window::ShowCentred(sdl, width, height);
     SDL_SetCursor(SDL_GetDefaultCursor());
     auto& windows = Lib().windows;
@@ -259,6 +314,35 @@ void SetWindowTopmost(HWND window, int x, int y, int width, int height) {
     SDL_SetWindowSize(window->sdl, width, height);
     SDL_SetWindowAlwaysOnTop(window->sdl, SDL_TRUE);
     SDL_ShowWindow(window->sdl);
+}
+
+void SetApplicationId(const char* id) {
+    // SDL reads these when its video starts; the Wayland one falls back to
+    // the X11 one. What the user set stays, for both.
+    if (id == nullptr || *id == '\0') return;
+    if (getenv("SDL_VIDEO_X11_WMCLASS") == nullptr) {
+        if (getenv("SDL_VIDEO_WAYLAND_WMCLASS") == nullptr) setenv("SDL_VIDEO_WAYLAND_WMCLASS", id, 0);
+        setenv("SDL_VIDEO_X11_WMCLASS", id, 0);
+    }
+}
+
+void SetWindowIcon(HWND window, int width, int height, const std::uint32_t* argb) {
+    if (window == nullptr || window->sdl == nullptr || argb == nullptr || width <= 0 || height <= 0) return;
+    // SDL copies the pixels; the surface only lends them.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(argb), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window->sdl, icon);
+    SDL_FreeSurface(icon);
+}
+
+bool ShowErrorMessageBox(const char* utf8Title, const char* utf8Text) {
+    // Only on the display the windows were opened on, and only while it
+    // works: without one SDL would try every kind of message box it knows.
+    const char* driver = Lib().videoUp ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver == nullptr || (SDL_strcmp(driver, "x11") != 0 && SDL_strcmp(driver, "wayland") != 0)) return false;
+    if (*DisplayFailureText() != '\0') return false;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf8Title, utf8Text, nullptr) == 0;
 }
 
 void SetWindowTextA(HWND window, LPCSTR title) {
@@ -315,7 +399,9 @@ int PollWindowEvent() {
 const char* WindowErrorText() { return Lib().error.c_str(); }
 
 const char* DisplayFailureText() {
-    return !x11::Failure().empty() ? x11::Failure().c_str() : Lib().failure.c_str();
+    if (!x11::Failure().empty()) return x11::Failure().c_str();
+    if (const auto& wayland = platform::window::wayland::Failure(); !wayland.empty()) return wayland.c_str();
+    return Lib().failure.c_str();
 }
 
 bool WindowStillExists(HWND window) {

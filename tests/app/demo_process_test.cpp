@@ -1,7 +1,8 @@
 // The demo program as a process, run as users run it: its command line, no
-// display (and no reader of its stderr), an X server that goes away under
-// it or while it starts, and its outer window centred where a window
-// manager frames it.
+// The demo program as a process, run as users run it: its command line, no
+// display (and no reader of its stderr), how it reports a failure, an X
+// server that goes away under it or while it starts, and its outer window
+// centred where a window manager frames it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -62,7 +63,7 @@ TEST(DemoCommandLine, HelpAndVersionSayWhatItIsAndAnythingElseIsRefused) {
         std::vector<std::string> errors;  // parts of stderr
     };
     const Case cases[] = {
-        {{"--help"}, 0, {"Usage: cube_demo", "Escape", "close box", "SDL_VIDEODRIVER", "DISPLAY", "Exit status"}, {}},
+        {{"--help"}, 0, {"Usage: cube_demo", "Escape", "close box", "Wayland", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "Exit status"}, {}},
         {{"--version"}, 0, {"cube_demo " CUBE_DEMO_VERSION "\n"}, {}},
         {{"-h"}, 2, {}, {"unknown argument '-h'", "cube_demo --help"}},
         {{"output.avi"}, 2, {}, {"unknown argument 'output.avi'"}},
@@ -106,7 +107,10 @@ TEST(DemoWithoutDisplay, SaysSoExitsWithOneAndUnpacksNothing) {
         ASSERT_TRUE(run.outcome.exited) << (run.outcome.timedOut ? "still running after 30 s" : "killed");
         EXPECT_EQ(run.outcome.exitCode, 1);
         EXPECT_TRUE(Has(run.errors, "cannot open the display")) << run.errors;
-        EXPECT_TRUE(Has(run.errors, display ? "cannot connect to the X server" : "DISPLAY is not set")) << run.errors;
+        EXPECT_TRUE(Has(run.errors, display ? "an X server (cannot connect to the X server"
+                                            : "an X server (DISPLAY is not set)"))
+            << run.errors;
+        EXPECT_TRUE(Has(run.errors, "looked for a Wayland compositor (WAYLAND_DISPLAY is not set)")) << run.errors;
         EXPECT_TRUE(Has(run.errors, "xvfb-run")) << run.errors;
         EXPECT_TRUE(watch.Created().empty());
     }
@@ -157,6 +161,53 @@ TEST(DemoWithoutDisplay, ADriverTheUserNamesIsUsed) {
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exitCode, 0) << hardening::ReadFile(logs / "stderr");
     EXPECT_TRUE(hardening::Entries(work.path()).empty());
+}
+
+// A failure is also shown in a message box, but only where nobody reads
+// standard error (/dev/null, as a desktop menu starts programs) and a
+// display is there to show the box on; anywhere else the box would keep
+// the program from ending. An X server without GLX lets the demo reach the
+// display and then fail to make its window.
+TEST(DemoFailureReport, AMessageBoxOnlyWhereStandardErrorIsUnreadAndADisplayIsThere) {
+    test_support::XServer::Options noGlx;
+    noGlx.glx = false;
+    test_support::XServer server(noGlx);
+    ASSERT_TRUE(server.running()) << server.error();
+    struct Case {
+        const char* name;
+        bool display;
+        bool errorsRead;  // stderr a file, as in every test and shell redirection
+        bool box;
+    };
+    const Case cases[] = {
+        {"no display, stderr unread", false, false, false},
+        {"display without GLX, stderr a file", true, true, false},
+        {"display without GLX, stderr unread", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hardening::TempDir work, logs;
+        const RunOptions options =
+            c.display ? WithoutDisplay(work.path(), {{"DISPLAY", server.displayName()}}) : WithoutDisplay(work.path());
+        const std::string errors = c.errorsRead ? (logs / "stderr").string() : "/dev/null";
+        test_support::ChildProcess demo;
+        ASSERT_TRUE(hardening::StartProgram(demo, {hardening::ProgramPath("cube_demo")}, options, errors));
+        if (c.box) {
+            const auto box = test_support::FindWindowByTitle(server.display(), "Cube Demo", 30s);
+            ASSERT_TRUE(box) << "no message box";
+            EXPECT_TRUE(demo.running()) << "ended while its box was up";
+            ASSERT_TRUE(test_support::SendCloseRequest(server.display(), *box));
+        }
+        const auto outcome = demo.Wait(30s);
+        ASSERT_TRUE(outcome.exited) << (outcome.timedOut ? "still running: waiting on a box?" : "killed");
+        EXPECT_EQ(outcome.exitCode, 1);
+        if (c.errorsRead) {
+            const std::string told = hardening::ReadFile(errors);
+            EXPECT_TRUE(Has(told, "cube_demo: cannot open the display")) << told;
+            EXPECT_TRUE(Has(told, "GLX")) << told;
+        }
+        EXPECT_TRUE(hardening::Entries(work.path()).empty());
+    }
 }
 
 // Starts the demo as a user does on the given server.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/demo.h"
+#include "engine/engine.h"
 #include "platform/gl/gl_device.h"
 #include "platform/seams.h"
 #include "platform/window.h"

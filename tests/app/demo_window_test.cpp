@@ -1,6 +1,7 @@
 // The demo program itself on a private X server, started as a user starts
 // it (DISPLAY set, no video driver named): its window, the ways it ends,
 // and what it leaves behind.
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -19,7 +21,9 @@
 #include "tests/hardening/program_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/x11_helpers.h"
+#include "tests/support/x11_property.h"
 #include "tests/support/x_server.h"
+#include "tools/capture/png_file.h"
 
 namespace {
 
@@ -161,6 +165,55 @@ TEST_F(DemoWindowTest, CloseRequestAndEscapeAnswerAtOnceBehindAFloodOfPointerMot
     }
 }
 
+// The value of a key of the desktop entry's [Desktop Entry] group.
+std::string DesktopEntryValue(const std::string& key) {
+    std::istringstream entry(hardening::ReadFile(CUBE_SOURCE_DIR "/packaging/cube-demo.desktop"));
+    for (std::string line; std::getline(entry, line);)
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return {};
+}
+
+// Task bars and docks tie a window to its launcher by WM_CLASS, and show
+// the window's own icon where they find no entry for it. Read before any
+// window manager runs, which could lend the window an icon of its own.
+TEST_F(DemoWindowTest, BelongsToItsDesktopEntryAndShowsItsOwnIcon) {
+    ChildProcess demo;
+    StartDemo(demo);
+    const auto window = WaitForWindow();
+    ASSERT_NE(window, 0u);
+    Display* display = server->display();
+
+    const auto wmClass = test_support::ReadProperty<char>(display, window, XA_WM_CLASS, XA_STRING, 1024);
+    ASSERT_TRUE(wmClass.has_value());
+    const std::string entryClass = DesktopEntryValue("StartupWMClass");
+    EXPECT_EQ(entryClass, "cube-demo");  // the entry's own name, cube-demo.desktop
+    EXPECT_EQ(std::string(wmClass->begin(), wmClass->end()), entryClass + '\0' + entryClass + '\0');
+
+    // _NET_WM_ICON: width, height, then ARGB pixels, top row first; the
+    // picture of the desktop icon itself.
+    capture::RgbPicture expected;
+    std::string error;
+    ASSERT_TRUE(capture::ReadPng(CUBE_SOURCE_DIR "/packaging/icons/cube-demo-256.png", &expected, &error)) << error;
+    const auto icon = test_support::ReadProperty<long>(display, window, XInternAtom(display, "_NET_WM_ICON", False),
+                                                        XA_CARDINAL, 1 << 20);
+    ASSERT_TRUE(icon.has_value()) << "no _NET_WM_ICON";
+    ASSERT_GE(icon->size(), 2u);
+    ASSERT_EQ((*icon)[0], expected.width);
+    ASSERT_EQ((*icon)[1], expected.height);
+    ASSERT_EQ(icon->size(), 2u + std::size_t(expected.width) * expected.height);
+    int differing = 0;
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x) {
+            const std::uint8_t* rgb = expected.Pixel(x, y);
+            const unsigned long argb = 0xFF000000ul | unsigned(rgb[0]) << 16 | unsigned(rgb[1]) << 8 | rgb[2];
+            differing += (static_cast<unsigned long>((*icon)[2 + y * expected.width + x]) & 0xFFFFFFFFul) != argb;
+        }
+    EXPECT_EQ(differing, 0) << "pixels of _NET_WM_ICON differ from packaging/icons/cube-demo-256.png";
+
+    ASSERT_TRUE(test_support::SendCloseRequest(display, window));
+    ExpectCleanEnd(demo);
+}
+
 // The signals that ask a program to end all end it in order, with 0.
 TEST_F(DemoWindowTest, EndSignalsEndItInOrder) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
@@ -244,15 +297,18 @@ TEST_F(DemoWindowTest, AWindowDestroyedByAnotherProgramEndsItWithTheReason) {
 }
 
 TEST_F(DemoWindowTest, RunsWithoutTheAviModule) {
-    // The program alone, without the module beside it: no video, still runs.
+    // The program and the engine library, without the module beside them:
+    // no video, still runs.
     const fs::path alone = logs / "cube_demo";
     fs::copy_file(hardening::ProgramPath("cube_demo"), alone);
+    fs::copy_file(hardening::ProgramPath("libcube-engine.so.1"), logs / "libcube-engine.so.1");
     ChildProcess demo;
     StartDemo(demo, alone.string());
     const auto window = WaitForWindow();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(test_support::SendCloseRequest(server->display(), window));
     ExpectCleanEnd(demo);
+    EXPECT_NE(Errors().find("the AVI module cannot be loaded"), std::string::npos) << Errors();
 }
 
 }  // namespace

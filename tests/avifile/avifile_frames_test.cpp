@@ -171,12 +171,12 @@ TEST_F(AviFrames, NarrowPicturesConvertCleanlyInBothDepths) {
     };
     for (const char* seed : {"xvid-5-frames", "mjpeg-5-frames", "h264-5-frames", "mpeg4-bframes-5-frames"}) {
         const std::vector<std::uint8_t> original = ReadBytes(FUZZ_CORPUS_DIR "/avi/" + std::string(seed) + ".avi");
-        const auto strf = std::search(original.begin(), original.end(), "strf", "strf" + 4);
-        ASSERT_NE(strf, original.end()) << seed;
+        const std::size_t strf = FindFourcc(original, "strf");
+        ASSERT_NE(strf, original.size()) << seed;
         for (LONG width : {1, 2, 3, 5, 16, 48}) {
             SCOPED_TRACE(std::string(seed) + ", " + std::to_string(width) + " pixels wide");
             std::vector<std::uint8_t> bytes = original;
-            std::memcpy(bytes.data() + (strf - original.begin()) + 12, &width, 4);
+            std::memcpy(bytes.data() + strf + 12, &width, 4);
             TempFile file(bytes);
             AviClip clip(Avi(), file.path());
             ASSERT_TRUE(clip.ok());

@@ -35,6 +35,15 @@ TEST(CaptureCommandLine, HelpDescribesEveryOptionAndSucceeds) {
     EXPECT_FALSE(fs::exists(scratch.path() / "capture"));  // nothing run, nothing made
 }
 
+TEST(CaptureCommandLine, VersionAnswersWithoutRunning) {
+    ScratchDirectory scratch;
+    const auto result = RunCapture({"--version"}, scratch.path());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "cube_capture " CUBE_DEMO_VERSION "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(fs::exists(scratch.path() / "capture"));
+}
+
 struct UsageCase {
     std::vector<std::string> arguments;
     const char* says;  // part of the message

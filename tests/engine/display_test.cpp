@@ -183,6 +183,11 @@ TEST_F(DisplayTest, StatusTextsAreTheFixedOnes) {
     EXPECT_STREQ(StatusText(16), "#16 Texturshader konnte nicht erstellt werden: \n");
     EXPECT_STREQ(StatusText(0), "Kein Fehler aufgetreten");
     EXPECT_STREQ(StatusText(99), " Allgemeiner 3D Device Fehler");
+    // The same texts in UTF-8.
+    EXPECT_STREQ(StatusTextUtf8(14), "#14 Wave Header f\xC3\xBCr DirectSound ist fehlerhaft");
+    EXPECT_STREQ(StatusTextUtf8(15), "#15 Wave Datei f\xC3\xBCr DirectSound konnte nicht ge\xC3\xB6" "ffnet werden");
+    EXPECT_STREQ(StatusTextUtf8(1), "#1 Alles Okay");
+    EXPECT_STREQ(StatusTextUtf8(-3), " Allgemeiner 3D Device Fehler");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The programs as users get them: installed by `cmake --install` (with
-// DESTDIR and --prefix) and unpacked from the Debian package, each run where
+// DESTDIR and --prefix) and unpacked from the Debian packages, each run where
 // the source and build trees cannot be seen. They run inside a private mount
 // namespace with an empty file system mounted over both trees, so anything
 // that still reached into them (a module path, an RPATH, a clip file) fails.
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -65,6 +66,7 @@ bool CanHideTrees() {
 const std::vector<std::string> kInstalledFiles{
     "bin/cube_demo",
     "bin/cube_capture",
+    CUBE_LIBRARY_DIR "/libcube-engine.so.1",
     CUBE_MODULE_DIR "/avifil32.so",
     "share/applications/cube-demo.desktop",
     "share/icons/hicolor/48x48/apps/cube-demo.png",
@@ -160,29 +162,120 @@ TEST_F(InstalledPrograms, CmakeInstallWithDestdirAndPrefixRunsWithoutTheTrees) {
     ExpectDemoWorks(*server, prefix);
 }
 
-TEST_F(InstalledPrograms, DebianPackageUnpackedRunsWithoutTheTrees) {
-    TempDir root;
-    ASSERT_TRUE(RunTool({CUBE_CPACK, "--config", CUBE_BUILD_DIR "/CPackConfig.cmake", "-B", (root / "out").string()}));
-    std::vector<fs::path> packages;
-    for (const auto& entry : fs::directory_iterator(root / "out"))
-        if (entry.path().extension() == ".deb") packages.push_back(entry.path());
-    ASSERT_EQ(packages.size(), 1u);
-    const std::string deb = packages[0].string();
+// The three Debian packages, which the test make_debian_packages made with
+// CPack: the programs (cube-demo), the engine library with the AVI module
+// (libcube-engine1) and the development files (libcube-engine-dev).
+class DebianPackages : public InstalledPrograms {
+protected:
+    static void SetUpTestSuite() {
+        InstalledPrograms::SetUpTestSuite();
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(CUBE_DEBIAN_DIR, error)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.path().extension() == ".deb") debs[name.substr(0, name.find('_'))] = entry.path().string();
+        }
+    }
+    static void TearDownTestSuite() {
+        debs.clear();
+        InstalledPrograms::TearDownTestSuite();
+    }
+    void SetUp() override {
+        InstalledPrograms::SetUp();
+        if (IsSkipped()) return;
+        const std::vector<std::string> names{"cube-demo", "libcube-engine-dev", "libcube-engine1"};
+        std::vector<std::string> made;
+        for (const auto& [name, path] : debs) made.push_back(name);
+        ASSERT_EQ(made, names);
+        // The programs' package keeps its name: cube-demo_<version>_<arch>.deb.
+        EXPECT_EQ(fs::path(debs["cube-demo"]).filename().string().rfind("cube-demo_" CUBE_VERSION "_", 0), 0u);
+    }
 
-    // Depends comes from dpkg-shlibdeps: the libraries the programs link,
-    // with versions, besides the GL libraries named by hand.
-    const fs::path depends = root / "depends";
-    ASSERT_TRUE(RunTool({"/bin/sh", "-c", "dpkg-deb -f \"$0\" Depends > \"$1\"", deb, depends.string()}));
-    const std::string field = hardening::ReadFile(depends);
-    for (const char* library : {"libavcodec", "libavformat", "libsdl2", "libfreetype6", "libpng16", "libc6 (>=",
-                                "libgl1", "libegl1"})
-        EXPECT_NE(field.find(library), std::string::npos) << library << " missing from Depends: " << field;
+    // What a tool printed on stdout; the test fails when the tool does.
+    static std::string Output(const std::vector<std::string>& argv) {
+        const ProgramRun run = hardening::RunProgram(argv, {});
+        EXPECT_TRUE(run.ok()) << argv[0] << " " << argv[1] << ": " << run.errors;
+        return run.output;
+    }
 
-    ASSERT_TRUE(RunTool({"dpkg-deb", "-x", deb, (root / "unpacked").string()}));
-    const fs::path prefix = root / "unpacked/usr";
+    static inline std::map<std::string, std::string> debs;  // package name -> file
+};
+
+// Depends comes from dpkg-shlibdeps (the libraries each package's files
+// link, with versions), from the packages' own order (the programs and the
+// development files on the library of the same version), and, for the
+// library, the GL libraries that SDL loads by name.
+TEST_F(DebianPackages, EachDependsOnWhatItsFilesNeed) {
+    const std::map<std::string, std::vector<std::string>> needs{
+        {"cube-demo", {"libcube-engine1 (= " CUBE_VERSION ")", "libavcodec", "libavformat", "libpng16", "libc6 (>="}},
+        {"libcube-engine1",
+         {"libsdl2-2", "libsdl2-image", "libfreetype6", "libfontconfig1", "libavcodec", "libgl1", "libegl1",
+          "libc6 (>="}},
+        {"libcube-engine-dev", {"libcube-engine1 (= " CUBE_VERSION ")"}},
+    };
+    for (const auto& [package, libraries] : needs) {
+        const std::string field = Output({"dpkg-deb", "-f", debs[package], "Depends"});
+        for (const std::string& library : libraries)
+            EXPECT_NE(field.find(library), std::string::npos) << package << ": " << library << " missing from " << field;
+    }
+    EXPECT_EQ(Output({"dpkg-deb", "-f", debs["libcube-engine-dev"], "Section"}), "libdevel\n");
+}
+
+TEST_F(DebianPackages, ProgramsAndLibraryUnpackedRunWithoutTheTrees) {
+    TempDir unpacked;
+    for (const char* package : {"cube-demo", "libcube-engine1"})
+        ASSERT_TRUE(RunTool({"dpkg-deb", "-x", debs[package], unpacked.path().string()}));
+    const fs::path prefix = unpacked / "usr";
     ExpectInstalledFiles(prefix);
     ExpectCaptureWorks(prefix);
     ExpectDemoWorks(*server, prefix);
+}
+
+// Menus, docks and launchers read the desktop entry by freedesktop.org's
+// Desktop Entry rules; an entry they reject leaves the demo out of the menu.
+TEST(DesktopEntry, PassesDesktopFileValidateWithoutAWord) {
+    const ProgramRun run =
+        hardening::RunProgram({"desktop-file-validate", CUBE_SOURCE_DIR "/packaging/cube-demo.desktop"}, {});
+    ASSERT_TRUE(run.outcome.exited);
+    ASSERT_NE(run.outcome.exitCode, 127) << "desktop-file-validate is missing (desktop-file-utils)";
+    EXPECT_EQ(run.outcome.exitCode, 0);
+    EXPECT_EQ(run.output + run.errors, "");
+}
+
+// Installed into a dpkg database of their own (unpacked, so no maintainer
+// script runs on this machine): dpkg refuses a file that two packages
+// claim, and lists what each one owns.
+TEST_F(DebianPackages, InstallSideBySideWithTheDevelopmentFilesListed) {
+    TempDir scratch;
+    const fs::path admin = scratch / "var/lib/dpkg";
+    for (const char* dir : {"info", "updates", "triggers"}) fs::create_directories(admin / dir);
+    std::ofstream(admin / "status").close();
+    std::vector<std::string> unpack{"dpkg", "--root=" + scratch.path().string(), "--force-not-root",
+                                    "--force-depends", "--force-script-chrootless", "--unpack"};
+    for (const auto& [name, path] : debs) unpack.push_back(path);
+    ASSERT_TRUE(RunTool(unpack));
+    const std::string listed = Output({"dpkg", "--root=" + scratch.path().string(), "-L", "libcube-engine-dev"});
+    const std::vector<std::string> files{"/usr/include/cube/engine.h",
+                                         "/usr/include/cube/key_codes.h",
+                                         "/usr/" CUBE_LIBRARY_DIR "/libcube-engine.so",
+                                         "/usr/" CUBE_LIBRARY_DIR "/cmake/CubeEngine/CubeEngineConfig.cmake",
+                                         "/usr/" CUBE_LIBRARY_DIR "/cmake/CubeEngine/CubeEngineConfigVersion.cmake",
+                                         "/usr/" CUBE_LIBRARY_DIR "/cmake/CubeEngine/CubeEngineTargets.cmake",
+                                         "/usr/" CUBE_LIBRARY_DIR "/pkgconfig/cube-engine.pc"};
+    for (const std::string& file : files)
+        EXPECT_NE(listed.find(file + "\n"), std::string::npos) << file << " not in libcube-engine-dev:\n" << listed;
+    EXPECT_TRUE(fs::is_symlink(scratch / ("usr/" CUBE_LIBRARY_DIR "/libcube-engine.so")));
+    // The pkg-config file names the prefix the packages install to.
+    EXPECT_NE(hardening::ReadFile(scratch / ("usr/" CUBE_LIBRARY_DIR "/pkgconfig/cube-engine.pc")).find("prefix=/usr\n"),
+              std::string::npos);
+}
+
+TEST_F(DebianPackages, LintianFindsNoErrors) {
+    std::vector<std::string> lintian{"lintian", "--fail-on", "error"};
+    for (const auto& [name, path] : debs) lintian.push_back(path);
+    const ProgramRun run = hardening::RunProgram(lintian, {});
+    EXPECT_TRUE(run.ok()) << "lintian (scripts/deps installs it) says:\n" << run.output << run.errors;
+    // What it says below an error, for whoever reads the log.
+    std::printf("%s", run.output.c_str());
 }
 
 // The module is looked up beside the program's own location and nowhere

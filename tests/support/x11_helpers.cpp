@@ -138,6 +138,30 @@ ScreenSize GetScreenSize(Display* display) {
     return {DisplayWidth(display, screen), DisplayHeight(display, screen)};
 }
 
+std::optional<WindowPicture> ReadWindowPicture(Display* display, XWindowId window) {
+    const auto area = GetClientArea(display, window);
+    if (!area || area->width <= 0 || area->height <= 0) return std::nullopt;
+    XImage* image = IgnoringErrors(display, [&] {
+        return XGetImage(display, window, 0, 0, unsigned(area->width), unsigned(area->height), AllPlanes, ZPixmap);
+    });
+    if (image == nullptr) return std::nullopt;
+    // Each channel where its mask says, scaled to 8 bits.
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        while (mask && !(mask & 1)) mask >>= 1, pixel >>= 1;
+        return std::uint32_t(mask ? (pixel & mask) * 255 / mask : 0);
+    };
+    WindowPicture picture{area->width, area->height, {}};
+    picture.pixels.reserve(std::size_t(area->width) * area->height);
+    for (int y = 0; y < area->height; ++y)
+        for (int x = 0; x < area->width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            picture.pixels.push_back(channel(pixel, image->red_mask) << 16 | channel(pixel, image->green_mask) << 8 |
+                                     channel(pixel, image->blue_mask));
+        }
+    XDestroyImage(image);
+    return picture;
+}
+
 bool SendCloseRequest(Display* display, XWindowId window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

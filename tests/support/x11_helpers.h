@@ -12,8 +12,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -84,6 +86,15 @@ bool SetPointerButton(_XDisplay* display, unsigned button, bool down);
 
 // Destroys the window, as any client of the server may.
 bool DestroyWindow(_XDisplay* display, XWindowId window);
+
+// What the server shows in a window's client area, top row first, each
+// pixel 0xRRGGBB; nothing when the window cannot be read.
+struct WindowPicture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+};
+std::optional<WindowPicture> ReadWindowPicture(_XDisplay* display, XWindowId window);
 
 // Another application's window: mapped, then given the input focus. It
 // keeps the focus until someone takes it; the destructor destroys it.

@@ -61,6 +61,7 @@ bool XServer::Start(const Options& options) {
     // goes, taking the keymap and every window state with it.
     std::vector<std::string> args = {"Xvfb",   "-displayfd", fdText, "-screen", "0",
                                      screen,   "-nolisten",  "tcp",  "-noreset"};
+    if (!options.glx) args.insert(args.end(), {"-extension", "GLX"});
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

@@ -28,6 +28,9 @@ public:
         int width = 1280;
         int height = 1024;
         std::chrono::milliseconds startTimeout{10000};
+        // false: the server offers no GLX, as some remote and virtual X
+        // servers do; OpenGL windows cannot be made on it.
+        bool glx = true;
     };
 
     XServer();

@@ -11,7 +11,7 @@
 
 #include "platform/dinput.h"
 #include "platform/dsound.h"
-#include "platform/input/dik_codes.h"
+#include <cube/key_codes.h>
 #include "platform/input/key_tables.h"
 #include "platform/seams.h"
 #include "platform/window.h"

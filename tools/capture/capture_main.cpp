@@ -137,8 +137,6 @@ int Fail(const std::string& message) {
     return kExitFailed;
 }
 
-std::string SystemError() { return std::strerror(errno); }
-
 // Makes the directory when missing and proves that a file can be made in it.
 bool PrepareOutputDirectory(const std::string& dir, std::string* error) {
     std::error_code code;
@@ -151,14 +149,11 @@ bool PrepareOutputDirectory(const std::string& dir, std::string* error) {
         *error = "the output path '" + dir + "' is not a directory";
         return false;
     }
-    std::string probe = dir + "/.cube_capture-XXXXXX";
-    const int fd = mkstemp(probe.data());
-    if (fd < 0) {
-        *error = "cannot write into the output directory '" + dir + "': " + SystemError();
+    std::string why;
+    if (!capture::CanMakeFileIn(dir, &why)) {
+        *error = "cannot write into the output directory '" + dir + "': " + why;
         return false;
     }
-    close(fd);
-    unlink(probe.c_str());
     return true;
 }
 
@@ -313,6 +308,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(capture::kCaptureUsage, stdout);
+        return kExitOk;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", kProgram, CUBE_DEMO_VERSION);
         return kExitOk;
     }
     return Run(options);

@@ -32,6 +32,7 @@ const char* const kCaptureUsage =
     "                    pictures are written only when --every, --out or\n"
     "                    --contact-sheet asks for them\n"
     "  --help            show this text and exit\n"
+    "  --version         show the version and exit\n"
     "\n"
     "The pictures are the 640 x 480 back buffer read at each Present, exactly\n"
     "what the window shows. On a terminal a progress line shows the passes\n"
@@ -112,6 +113,8 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
             }
             if (name == "--help" || name == "-h") {
                 options->help = true;
+            } else if (name == "--version") {
+                options->version = true;
             } else if (name == "--contact-sheet") {
                 options->contactSheet = true;
                 options->pictureOptions = true;

@@ -17,6 +17,7 @@ struct CaptureOptions {
     bool contactSheet = false;
     bool pictureOptions = false;        // --every, --out or --contact-sheet given
     bool help = false;
+    bool version = false;
 
     // Pictures are written unless only a video was asked for.
     bool WritesPictures() const { return video.empty() || pictureOptions; }

@@ -45,19 +45,6 @@ bool FollowLinks(const std::string& name, std::string* path) {
     return false;
 }
 
-// Whether a file can be made in the directory: the temporary video will be.
-bool CanMakeFileIn(const std::string& directory, std::string* why) {
-    std::string probe = directory + "/.cube_capture-XXXXXX";
-    const int fd = mkstemp(probe.data());
-    if (fd < 0) {
-        *why = "cannot make a file in '" + directory + "': " + std::strerror(errno);
-        return false;
-    }
-    close(fd);
-    unlink(probe.c_str());
-    return true;
-}
-
 // A sticky directory lets only the file's owner, the directory's owner and
 // root rename over the file.
 bool StickyDirectoryKeepsIt(const struct stat& file, const std::string& directory) {
@@ -74,6 +61,18 @@ unsigned UsualMode() {
 }
 
 }  // namespace
+
+bool CanMakeFileIn(const std::string& directory, std::string* why) {
+    std::string probe = directory + "/.cube_capture-XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
 
 bool CheckVideoTarget(const std::string& name, VideoTarget* target, std::string* error) {
     auto refuse = [&](const std::string& why) {
@@ -100,8 +99,9 @@ bool CheckVideoTarget(const std::string& name, VideoTarget* target, std::string*
             return refuse(it + " belongs to another user in the sticky directory '" + directory +
                           "', where only its owner may replace it");
     }
+    // The temporary video is made beside the target.
     std::string why;
-    if (!CanMakeFileIn(directory, &why)) return refuse(why);
+    if (!CanMakeFileIn(directory, &why)) return refuse("cannot make a file in '" + directory + "': " + why);
     target->path = path;
     target->mode = exists ? unsigned(info.st_mode & 0777) : UsualMode();
     return true;

@@ -30,6 +30,10 @@ struct VideoTarget {
     unsigned mode = 0;  // permission bits of the video: the existing file's, else 0666 less the umask
 };
 
+// Whether a file can be made in the directory: a probe file made and
+// removed; false with the system's reason in *why.
+bool CanMakeFileIn(const std::string& directory, std::string* why);
+
 // False, with *error for a person, when the video may not go to `name`.
 // Makes and removes a probe file beside the target.
 bool CheckVideoTarget(const std::string& name, VideoTarget* target, std::string* error);

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/window.h"
-
 namespace tools {
 
 void PreferHeadlessDrivers() {
@@ -14,7 +12,7 @@ void PreferHeadlessDrivers() {
 
 HeadlessDemo::~HeadlessDemo() {
     if (started_) EndDemo(demo_);
-    if (displayTried_) ShutdownWindows();
+    if (displayTried_) CloseDisplay();
 }
 
 bool HeadlessDemo::Start(const char* clipPath, std::string* error) {
