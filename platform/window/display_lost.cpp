@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -61,6 +62,19 @@ bool ServerGone() {
            Refuses(server.file, server.fileLength);
 }
 
+// An ending server drops its clients' connections before it closes its own
+// sockets, and on a busy machine a crash on the dropped connection can come
+// in between: the server is given up to a second to finish going.
+bool ServerGoneSoon() {
+    if (server.fileLength == 0) return false;
+    for (int waited = 0; waited < 100; ++waited) {
+        if (ServerGone()) return true;
+        const timespec step{0, 10 * 1000 * 1000};
+        nanosleep(&step, nullptr);
+    }
+    return ServerGone();
+}
+
 void Write(const char* text) {
     for (std::size_t left = std::strlen(text); left > 0;) {
         const ssize_t written = write(STDERR_FILENO, text, left);
@@ -76,7 +90,7 @@ void Write(const char* text) {
 // before, once the handler that was there is back and the fault repeats.
 void OnCrash(int signal) {
     const int saved = errno;
-    if (startingUp && ServerGone()) EndForLostDisplay(server.lost);
+    if (startingUp && ServerGoneSoon()) EndForLostDisplay(server.lost);
     RemoveLeftoverFiles();
     sigaction(signal, signal == SIGSEGV ? &previousSegv : &previousBus, nullptr);
     errno = saved;
