@@ -32,7 +32,11 @@
 // GL takes no negative row step, and one upload a row costs twice one
 // upload at 1080p. That frame would otherwise be held three times
 // (the decoder's picture, the CPU copy, GL's), and it is replaced a pass
-// later. A lock reads it back from GL; so does dropping the GL objects while
+// later. Two GL textures of a frame's size still live: the video step
+// fills the new frame's texture while it holds the one before, which it
+// lets go of only once the new one exists (a frame that fails leaves the
+// last picture); the pool hands the released one to the next frame. A lock
+// reads it back from GL; so does dropping the GL objects while
 // the context lives (Reset, a simulated loss). Only a context that is itself
 // lost (a GPU reset) takes such contents with it: the level then reads as
 // zeros.
