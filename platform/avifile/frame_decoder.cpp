@@ -340,9 +340,13 @@ bool FrameDecoder::Resolved(std::int64_t target) const {
 }
 
 // Going on from where the decoder stands beats a seek when the target still
-// lies ahead of it and no key frame lies between.
+// lies ahead of it and no key frame lies between. A decoder told the stream
+// ends still gives out the pictures it holds back: a target sent already
+// comes from those (the last frames of a stream with B-frames), while one
+// not sent needs a seek.
 bool FrameDecoder::CanContinueTo(std::int64_t target, std::int64_t key) const {
-    if (draining_ || target <= picture_frame_ || key > next_send_) return false;
+    if (target <= picture_frame_ || key > next_send_) return false;
+    if (draining_) return !pending_.empty() && pending_.front() <= target && target < next_send_;
     const std::int64_t oldest = pending_.empty() ? next_send_ : pending_.front();
     return oldest <= target;
 }

@@ -262,6 +262,14 @@ TEST_P(AviCodecs, FramesShowTheirNumbers) {
         for (LONG n : Positions(length, {26, 25, 24, 23, 50, 49, 51, 27, 52, 48, 75, 74}))
             ASSERT_EQ(clip.Read(frames, n), n) << codec << " frame " << n;
         for (LONG n = length - 1; n >= 0; --n) ASSERT_EQ(clip.Read(frames, n), n) << codec << " frame " << n;
+        // Played in order to the end: a chunk a frame, also for the last
+        // frames, which the decoder gives out only once told the stream ends.
+        ASSERT_EQ(clip.Read(frames, 50), 50);
+        for (LONG n = 51; n < length; ++n) {
+            const long long before = clip.decodes();
+            ASSERT_EQ(clip.Read(frames, n), n) << codec << " frame " << n;
+            EXPECT_LE(clip.decodes() - before, 1) << codec << " frame " << n;
+        }
         Avi().AVIStreamGetFrameClose(frames);
     }
     std::filesystem::remove(path);
