@@ -28,7 +28,6 @@ constexpr const char* kUsage =
     "  DISPLAY             the X server to open the window on\n"
     "  SDL_VIDEODRIVER     the SDL video driver to use; without it, finding no\n"
     "                      display is an error rather than a window nobody sees\n"
-    "  SDL_AUDIODRIVER     the SDL audio driver (no sound is played)\n"
     "  TMPDIR              where the clip goes when output.avi cannot be written\n"
     "  CUBE_SWAP_INTERVAL  1: present in step with the display's refresh,\n"
     "                      0: present at once\n"

@@ -125,12 +125,13 @@ std::vector<Round> Rounds(int bits) {
 
 std::string FetchFrames(const AviFunctions& avi, PAVISTREAM stream, const Round& round,
                         const platform::avi::VideoTrack& track) {
-    BITMAPINFOHEADER wide{};
-    wide.biSize = sizeof wide;
-    wide.biBitCount = 32;
-    wide.biCompression = BI_RGB;
+    // 32 bits as the engine asks (the best display format), 24 by name.
+    BITMAPINFOHEADER narrow{};
+    narrow.biSize = sizeof narrow;
+    narrow.biBitCount = 24;
+    narrow.biCompression = BI_RGB;
     BITMAPINFOHEADER* wanted =
-        round.bits == 32 ? &wide : reinterpret_cast<BITMAPINFOHEADER*>(AVIGETFRAMEF_BESTDISPLAYFMT);
+        round.bits == 24 ? &narrow : reinterpret_cast<BITMAPINFOHEADER*>(AVIGETFRAMEF_BESTDISPLAYFMT);
     PGETFRAME frames = avi.AVIStreamGetFrameOpen(stream, wanted);
     if (!frames) return {};
     const LONG start = avi.AVIStreamStart(stream);

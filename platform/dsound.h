@@ -1,6 +1,6 @@
 // The DirectSound 8 shaped sound object. Nothing plays sound: the object
-// exists when SDL finds an audio output device and accepts a cooperative
-// level; creation fails cleanly when there is no device.
+// opens no audio device and accepts a cooperative level. DSERR_NODRIVER is
+// what a factory answers when it has no device to offer (test seams do).
 #pragma once
 
 #include "platform/win_types.h"

@@ -124,10 +124,14 @@ HRESULT OpenFile(PAVIFILE* file, LPCSTR name, UINT mode, const GUID* handler) {
     return S_OK;
 }
 
-// The format a decompressor delivers: 24-bit unless the caller asks for a
-// 32-bit bottom-up BI_RGB of the stream's size. 0: not one we can deliver.
+// The format a decompressor delivers: for the best display format 32-bit,
+// the display's own pixel size (a texture of X8R8G8B8 takes its rows as they
+// are, where 24-bit rows would be widened pixel by pixel); 24-bit for no
+// format (the default); else the 24- or 32-bit bottom-up BI_RGB of the
+// stream's size that the caller asks for. 0: not one we can deliver.
 int WantedBitsPerPixel(const BITMAPINFOHEADER* wanted, const VideoTrack& track) {
-    if (!wanted || reinterpret_cast<std::uintptr_t>(wanted) == AVIGETFRAMEF_BESTDISPLAYFMT) return 24;
+    if (reinterpret_cast<std::uintptr_t>(wanted) == AVIGETFRAMEF_BESTDISPLAYFMT) return 32;
+    if (!wanted) return 24;
     if (wanted->biCompression != BI_RGB || wanted->biHeight < 0) return 0;
     if (wanted->biWidth != 0 && wanted->biWidth != track.format.biWidth) return 0;
     if (wanted->biHeight != 0 && std::int64_t(wanted->biHeight) != std::abs(std::int64_t(track.format.biHeight)))

@@ -1,5 +1,7 @@
 #include "platform/avifile/frame_decoder.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +11,14 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
+#include <libavformat/version_major.h>
+#include <libavutil/macros.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
+// libavformat's table entry, only ever handled by pointer.
+struct AVCodecTag;
 
 namespace platform::avi {
 
@@ -43,13 +48,70 @@ bool IsUncompressed(const BITMAPINFOHEADER& format) {
     return format.biCompression == BI_RGB && (format.biBitCount == 24 || format.biBitCount == 32);
 }
 
-// The stream's format names its codec; FFmpeg's RIFF table knows the
-// fourccs of the codecs it decodes (XVID, DIVX, DX50, FMP4, MJPG, H264, ...).
+// The fourccs of most AVI video: MPEG-4 Part 2 (XviD, DivX and kin), H.264,
+// Motion JPEG, MS MPEG-4 v3. Compared in upper case, as FFmpeg does.
+struct KnownTag {
+    char fourcc[5];
+    AVCodecID id;
+};
+constexpr KnownTag kKnownTags[] = {
+    {"XVID", AV_CODEC_ID_MPEG4}, {"DIVX", AV_CODEC_ID_MPEG4},     {"DX50", AV_CODEC_ID_MPEG4},
+    {"FMP4", AV_CODEC_ID_MPEG4}, {"MP4V", AV_CODEC_ID_MPEG4},     {"H264", AV_CODEC_ID_H264},
+    {"X264", AV_CODEC_ID_H264},  {"AVC1", AV_CODEC_ID_H264},      {"DAVC", AV_CODEC_ID_H264},
+    {"MJPG", AV_CODEC_ID_MJPEG}, {"DIV3", AV_CODEC_ID_MSMPEG4V3}, {"MP43", AV_CODEC_ID_MSMPEG4V3},
+};
+
+DWORD UpperCase(DWORD fourcc) {
+    DWORD upper = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto c = static_cast<unsigned char>(fourcc >> (8 * i));
+        upper |= DWORD(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) << (8 * i);
+    }
+    return upper;
+}
+
+AVCodecID KnownCodec(DWORD fourcc) {
+    const DWORD upper = UpperCase(fourcc);
+    for (const KnownTag& tag : kKnownTags) {
+        const DWORD known = DWORD(tag.fourcc[0]) | DWORD(tag.fourcc[1]) << 8 | DWORD(tag.fourcc[2]) << 16 |
+                            DWORD(tag.fourcc[3]) << 24;
+        if (upper == known) return tag.id;
+    }
+    return AV_CODEC_ID_NONE;
+}
+
+// FFmpeg's RIFF table (hundreds of fourccs) lives in libavformat only. The
+// module does not link it: with the libraries it pulls in beyond
+// libavcodec's (about 40 of 136) it made loading the module some 40 to 70 ms
+// slower here. It is loaded when a stream's fourcc is not one of the known
+// ones, once, and stays loaded.
+AVCodecID CodecFromFfmpegTable(DWORD fourcc) {
+    using TagTables = const AVCodecTag* (*)();
+    using FindCodec = AVCodecID (*)(const AVCodecTag* const*, unsigned int);
+    struct Lookup {
+        TagTables tables = nullptr;
+        FindCodec find = nullptr;
+    };
+    static const Lookup lookup = [] {
+        Lookup found;
+        void* library = dlopen("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        if (!library) return found;
+        found.tables = reinterpret_cast<TagTables>(dlsym(library, "avformat_get_riff_video_tags"));
+        found.find = reinterpret_cast<FindCodec>(dlsym(library, "av_codec_get_id"));
+        return found;
+    }();
+    if (!lookup.tables || !lookup.find) return AV_CODEC_ID_NONE;
+    const AVCodecTag* const tables[] = {lookup.tables(), nullptr};
+    return lookup.find(tables, fourcc);
+}
+
+// The stream's format names its codec, or else its stream handler does.
 AVCodecID CodecFor(const VideoTrack& track) {
-    const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
-    AVCodecID id = av_codec_get_id(tables, track.format.biCompression);
-    if (id == AV_CODEC_ID_NONE) id = av_codec_get_id(tables, track.handler);
-    return id;
+    for (const DWORD fourcc : {track.format.biCompression, track.handler})
+        if (const AVCodecID id = KnownCodec(fourcc); id != AV_CODEC_ID_NONE) return id;
+    for (const DWORD fourcc : {track.format.biCompression, track.handler})
+        if (const AVCodecID id = CodecFromFfmpegTable(fourcc); id != AV_CODEC_ID_NONE) return id;
+    return AV_CODEC_ID_NONE;
 }
 
 }  // namespace
@@ -119,7 +181,8 @@ FrameDecoder::FrameDecoder(std::shared_ptr<const AviContents> file, int bits_per
 // rows, which no picture writes, reads the same every time.
 void FrameDecoder::MakeDib() {
     if (dib_) return;
-    dib_ = std::make_unique<GuardedBuffer>(sizeof(BITMAPINFOHEADER) + stride_ * std::size_t(height_));
+    dib_ = std::make_unique<GuardedBuffer>(sizeof(BITMAPINFOHEADER) + stride_ * std::size_t(height_),
+                                           sizeof(BITMAPINFOHEADER));
     BITMAPINFOHEADER header{};
     header.biSize = sizeof(BITMAPINFOHEADER);
     header.biWidth = width_;
@@ -150,18 +213,23 @@ std::string FrameDecoder::OpenCodec() {
     packet_.reset(av_packet_alloc());
     received_.reset(av_frame_alloc());
     picture_.reset(av_frame_alloc());
-    scaled_.reset(av_frame_alloc());
-    if (!codec_ || !packet_ || !received_ || !picture_ || !scaled_) return cannot;
-    scaled_->format = bits_per_pixel_ == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
-    scaled_->width = width_;
-    scaled_->height = height_;
-    if (av_frame_get_buffer(scaled_.get(), 0) < 0) return cannot;
+    if (!codec_ || !packet_ || !received_ || !picture_) return cannot;
 
     codec_->width = width_;
     codec_->height = height_;
     codec_->codec_tag = format.biCompression;
     codec_->bits_per_coded_sample = format.biBitCount;
-    codec_->thread_count = 1;  // frame threads would add their own output delay
+    // One thread. Slice threads split only pictures coded in several slices
+    // (FFmpeg's MPEG-4 Part 2 decoder has none; x264 and XviD files made the
+    // usual way have one slice a picture): no gain. Frame threads hand each
+    // picture out thread_count - 1 chunks late, so a jump costs that many
+    // chunks more, and hold a picture each; on two cores they compete with
+    // the rasteriser's threads. Measured on two shared cores, 2 frame
+    // threads against 1, the loop playing the clip: 2160p H.264 0.94-1.03x
+    // the passes/s at 1.05-1.19x the processor time a pass and +31 MiB
+    // private memory; 1080p H.264 0.78-0.92x, +9 MiB. Decoding alone, 2160p
+    // H.264 gains up to 1.8x only when the second core is idle.
+    codec_->thread_count = 1;
     // The decoder sizes its pictures from the bitstream, not from the stream's
     // format: hold them to a few times the format's size, and never beyond
     // the largest picture played, so that a small file cannot make it
@@ -272,9 +340,13 @@ bool FrameDecoder::Resolved(std::int64_t target) const {
 }
 
 // Going on from where the decoder stands beats a seek when the target still
-// lies ahead of it and no key frame lies between.
+// lies ahead of it and no key frame lies between. A decoder told the stream
+// ends still gives out the pictures it holds back: a target sent already
+// comes from those (the last frames of a stream with B-frames), while one
+// not sent needs a seek.
 bool FrameDecoder::CanContinueTo(std::int64_t target, std::int64_t key) const {
-    if (draining_ || target <= picture_frame_ || key > next_send_) return false;
+    if (target <= picture_frame_ || key > next_send_) return false;
+    if (draining_) return !pending_.empty() && pending_.front() <= target && target < next_send_;
     const std::int64_t oldest = pending_.empty() ? next_send_ : pending_.front();
     return oldest <= target;
 }
@@ -455,13 +527,41 @@ void FrameDecoder::DropPicturelessChunks() {
 // what its converters may write; the DIB gets whole rows only, flipped,
 // since swscale's rows run top-down and a DIB with positive height lists
 // them bottom-up.
+// libswscale writes a row of packed pixels in blocks of up to 16 pixels (its
+// vector code) or pairs (its C code), and may finish a row's last block past
+// the row's end. Rows of whole blocks end where the DIB's rows end: it then
+// writes straight into the DIB, the top row last in memory, through a
+// negative stride. Other widths go through a scratch picture of FFmpeg's own
+// padded layout, and whole rows are copied from it: a block written past a
+// row's end would land on the row above, already written.
+bool FrameDecoder::WritesStraightIntoDib() const { return width_ % 16 == 0; }
+
 bool FrameDecoder::ConvertPicture() {
     const AVFrame* picture = picture_.get();
     if (picture->width <= 0 || picture->height <= 0 || picture->format < 0) return false;
+    const AVPixelFormat packed = bits_per_pixel_ == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
     scaler_.reset(sws_getCachedContext(scaler_.release(), picture->width, picture->height,
-                                       AVPixelFormat(picture->format), width_, height_,
-                                       AVPixelFormat(scaled_->format), SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                       AVPixelFormat(picture->format), width_, height_, packed, SWS_BILINEAR,
+                                       nullptr, nullptr, nullptr));
     if (!scaler_) return false;
+    if (WritesStraightIntoDib()) {
+        std::uint8_t* top[4] = {Pixels() + std::size_t(height_ - 1) * stride_, nullptr, nullptr, nullptr};
+        const int strides[4] = {-int(stride_), 0, 0, 0};
+        if (sws_scale(scaler_.get(), picture->data, picture->linesize, 0, picture->height, top, strides) != height_)
+            return false;
+        return GuardHolds();
+    }
+    if (!scaled_) {
+        scaled_.reset(av_frame_alloc());
+        if (!scaled_) return false;
+        scaled_->format = packed;
+        scaled_->width = width_;
+        scaled_->height = height_;
+        if (av_frame_get_buffer(scaled_.get(), 0) < 0) {
+            scaled_.reset();
+            return false;
+        }
+    }
     if (sws_scale(scaler_.get(), picture->data, picture->linesize, 0, picture->height, scaled_->data,
                   scaled_->linesize) != height_)
         return false;

@@ -16,10 +16,13 @@
 // by time stamps, which in AVI are decode order. A zero-byte chunk, or one
 // the decoder turns into no picture, shows the picture of the frame before.
 //
-// The DIB is 24-bit (or 32-bit) BGR, bottom-up, rows padded to 4 bytes, in a
-// GuardedBuffer: libswscale converts into a scratch picture that FFmpeg
-// allocates by its own alignment rules (it may write past the last pixel of
-// a row, and past the last row), and only whole rows are copied into the DIB.
+// The DIB is 32-bit (or 24-bit) BGR, bottom-up, rows padded to 4 bytes, in a
+// GuardedBuffer. libswscale converts straight into it where the rows are
+// whole blocks of its stores (widths of a multiple of 16); for other widths
+// it may write past the last pixel of a row, so it converts into a scratch
+// picture that FFmpeg allocates by its own alignment rules, and only whole
+// rows are copied into the DIB. 32-bit pixels carry 0xFF in their fourth
+// byte.
 // Uncompressed BI_RGB streams of 24 or 32 bits are copied without a decoder.
 // Chunks are read from the file when they are decoded; a chunk whose header
 // does not name the stream, that the file no longer holds, or that claims
@@ -114,6 +117,7 @@ private:
     bool ReadChunk(const VideoChunk& chunk, std::uint8_t* out, std::size_t size);
     bool ReadFile(std::uint64_t offset, std::uint8_t* out, std::size_t size);
     std::uint32_t MaxCodedBytes() const;
+    bool WritesStraightIntoDib() const;
     bool ConvertPicture();
     bool CopyUncompressed(std::int64_t index);
     bool GuardHolds();
@@ -133,7 +137,7 @@ private:
     std::unique_ptr<AVPacket, PacketFree> packet_;
     std::unique_ptr<AVFrame, PictureFree> received_;
     std::unique_ptr<AVFrame, PictureFree> picture_;  // the last picture out of the decoder
-    std::unique_ptr<AVFrame, PictureFree> scaled_;   // libswscale's output, FFmpeg-allocated
+    std::unique_ptr<AVFrame, PictureFree> scaled_;   // libswscale's output where it cannot write the DIB itself
     std::unique_ptr<SwsContext, ScalerFree> scaler_;
 
     std::vector<std::int64_t> key_at_or_before_;

@@ -41,8 +41,15 @@ public:
         false;
 #endif
 
+    // Byte `aligned_at` of the buffer lies on a kAlignment boundary (a DIB's
+    // pixels after its header, where libswscale writes with its wide stores).
+    static constexpr std::size_t kAlignment = 64;
+
     GuardedBuffer() = default;
-    explicit GuardedBuffer(std::size_t size) : size_(size), bytes_(new std::uint8_t[size + kGuardBytes]()) {
+    explicit GuardedBuffer(std::size_t size, std::size_t aligned_at = 0)
+        : size_(size), storage_(new std::uint8_t[size + kGuardBytes + kAlignment]()) {
+        const auto address = reinterpret_cast<std::uintptr_t>(storage_.get()) + aligned_at;
+        bytes_ = storage_.get() + (kAlignment - address % kAlignment) % kAlignment;
         std::memset(guard(), kPattern, kGuardBytes);
         Poison(true);
     }
@@ -50,8 +57,8 @@ public:
     GuardedBuffer(const GuardedBuffer&) = delete;
     GuardedBuffer& operator=(const GuardedBuffer&) = delete;
 
-    std::uint8_t* data() { return bytes_.get(); }
-    const std::uint8_t* data() const { return bytes_.get(); }
+    std::uint8_t* data() { return bytes_; }
+    const std::uint8_t* data() const { return bytes_; }
     std::size_t size() const { return size_; }
 
     // False when anything wrote into the guard since it was made.
@@ -65,7 +72,7 @@ public:
     }
 
 private:
-    std::uint8_t* guard() { return bytes_.get() + size_; }
+    std::uint8_t* guard() { return bytes_ + size_; }
     void Poison(bool on) {
 #if defined(AVI_GUARD_POISON)
         if (!bytes_) return;
@@ -79,7 +86,8 @@ private:
     }
 
     std::size_t size_ = 0;
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::unique_ptr<std::uint8_t[]> storage_;
+    std::uint8_t* bytes_ = nullptr;  // inside storage_, aligned as asked
 };
 
 }  // namespace platform::avi

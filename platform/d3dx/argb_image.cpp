@@ -39,43 +39,19 @@ struct MaskChannel {
     }
 };
 
-struct DibLayout : platform::PackedDibLayout {
-    MaskChannel red{0x00FF0000u}, green{0x0000FF00u}, blue{0x000000FFu};
-};
-
-// Checks the header and that the masks, the colour table and every pixel
-// row lie inside size (platform/packed_dib.h, the rule the engine sizes
-// frames by). All arithmetic is 64-bit, so no field can wrap a bound.
-HRESULT CheckHeader(const BYTE* data, UINT size, DibLayout* out) {
-    if (size < sizeof(BITMAPINFOHEADER)) return D3DXERR_INVALIDDATA;
-    const auto layout = platform::ReadPackedDibLayout(Read<BITMAPINFOHEADER>(data));
-    if (!layout || layout->totalBytes > size) return D3DXERR_INVALIDDATA;
-    DibLayout l;
-    static_cast<platform::PackedDibLayout&>(l) = *layout;
-    if (l.bitFields) {
-        l.red = MaskChannel(Read<std::uint32_t>(data + l.maskOffset));
-        l.green = MaskChannel(Read<std::uint32_t>(data + l.maskOffset + 4));
-        l.blue = MaskChannel(Read<std::uint32_t>(data + l.maskOffset + 8));
+// 24-bit B, G, R triples to 0xFFRRGGBB, four pixels from three words at a
+// time (this runs over every pixel of every new video frame).
+void ConvertRow24(const BYTE* from, std::uint32_t* to, UINT count) {
+    UINT x = 0;
+    for (; x + 4 <= count; x += 4, from += 12) {
+        const auto a = Read<std::uint32_t>(from), b = Read<std::uint32_t>(from + 4),
+                   c = Read<std::uint32_t>(from + 8);
+        to[x] = 0xFF000000u | a;
+        to[x + 1] = 0xFF000000u | (a >> 24) | (b << 8);
+        to[x + 2] = 0xFF000000u | (b >> 16) | (c << 16);
+        to[x + 3] = 0xFF000000u | (c >> 8);
     }
-    *out = l;
-    return S_OK;
-}
-
-std::uint32_t PixelAt(const BYTE* row, UINT x, const DibLayout& l, const BYTE* palette) {
-    switch (l.bitCount) {
-        case 8: {
-            const BYTE index = row[x];
-            if (index >= l.paletteEntries) return 0xFF000000u;  // outside the table: black
-            const BYTE* entry = palette + std::size_t{index} * 4;
-            return Opaque(entry[2], entry[1], entry[0]);
-        }
-        case 24:
-            return Opaque(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
-        default: {
-            const auto pixel = Read<std::uint32_t>(row + x * 4);
-            return Opaque(l.red.Of(pixel), l.green.Of(pixel), l.blue.Of(pixel));
-        }
-    }
+    for (; x < count; ++x, from += 3) to[x] = Opaque(from[2], from[1], from[0]);
 }
 
 // Source taps and weights of one output coordinate along one axis.
@@ -150,20 +126,96 @@ ArgbImage Filtered(const ArgbImage& src, UINT width, UINT height) {
 
 }  // namespace
 
-HRESULT ReadPackedDib(const void* data, UINT size, ArgbImage* image) {
+HRESULT DibPixels::Open(const void* data, UINT size) {
     const BYTE* bytes = static_cast<const BYTE*>(data);
-    DibLayout l;
-    const HRESULT result = CheckHeader(bytes, size, &l);
-    if (FAILED(result)) return result;
-    image->width = l.width;
-    image->height = l.height;
-    image->pixels.assign(std::size_t{l.width} * l.height, 0);
-    const BYTE* palette = bytes + l.paletteOffset;
-    for (UINT y = 0; y < l.height; ++y) {
-        const UINT stored = l.bottomUp ? l.height - 1 - y : y;
-        const BYTE* row = bytes + l.pixelOffset + stored * l.rowBytes;
-        for (UINT x = 0; x < l.width; ++x) image->pixels[std::size_t{y} * l.width + x] = PixelAt(row, x, l, palette);
+    if (bytes == nullptr || size < sizeof(BITMAPINFOHEADER)) return D3DXERR_INVALIDDATA;
+    // All arithmetic of the layout is 64-bit, so no field can wrap a bound.
+    const auto layout = platform::ReadPackedDibLayout(Read<BITMAPINFOHEADER>(bytes));
+    if (!layout || layout->totalBytes > size) return D3DXERR_INVALIDDATA;
+    data_ = bytes;
+    layout_ = *layout;
+    if (layout_.bitFields)
+        for (int k = 0; k < 3; ++k) masks_[k] = Read<std::uint32_t>(bytes + layout_.maskOffset + 4 * k);
+    return S_OK;
+}
+
+const BYTE* DibPixels::Row(UINT y) const {
+    const UINT stored = layout_.bottomUp ? layout_.height - 1 - y : y;
+    return data_ + layout_.pixelOffset + stored * layout_.rowBytes;
+}
+
+void DibPixels::ConvertRow(const BYTE* from, std::uint32_t* to, UINT first, UINT count) const {
+    switch (layout_.bitCount) {
+        case 8: {
+            const BYTE* palette = data_ + layout_.paletteOffset;
+            for (UINT x = 0; x < count; ++x) {
+                const BYTE index = from[first + x];
+                to[x] = 0xFF000000u;  // outside the table: black
+                if (index >= layout_.paletteEntries) continue;
+                const BYTE* entry = palette + std::size_t{index} * 4;
+                to[x] = Opaque(entry[2], entry[1], entry[0]);
+            }
+            return;
+        }
+        case 24:
+            ConvertRow24(from + std::size_t{first} * 3, to, count);
+            return;
+        default:
+            break;
     }
+    from += std::size_t{first} * 4;
+    if (!layout_.bitFields) {
+        for (UINT x = 0; x < count; ++x) to[x] = 0xFF000000u | Read<std::uint32_t>(from + 4 * x);
+        return;
+    }
+    const MaskChannel red(masks_[0]), green(masks_[1]), blue(masks_[2]);
+    for (UINT x = 0; x < count; ++x) {
+        const auto pixel = Read<std::uint32_t>(from + 4 * x);
+        to[x] = Opaque(red.Of(pixel), green.Of(pixel), blue.Of(pixel));
+    }
+}
+
+void DibPixels::WriteTo(BYTE* rows, INT pitch) const {
+    for (UINT y = 0; y < layout_.height; ++y) {
+        // Texture rows are 4-byte aligned: written as words in place.
+        auto* to = reinterpret_cast<std::uint32_t*>(rows + std::ptrdiff_t{pitch} * y);
+        ConvertRow(Row(y), to, 0, layout_.width);
+    }
+}
+
+bool DibPixels::Matches(const BYTE* rows, INT pitch) const {
+    // Converted a slice at a time into a buffer that stays in the cache, and
+    // compared; the first difference ends it. Every 16th row first: the
+    // next frame of a video often keeps its first rows (a still background)
+    // and changes further down, and this finds that at a sixteenth of the
+    // cost; the rows between follow only where those all match.
+    constexpr UINT kSlice = 1024, kSpread = 16;
+    std::uint32_t converted[kSlice];
+    auto rowMatches = [&](UINT y) {
+        const BYTE* from = Row(y);
+        const BYTE* held = rows + std::ptrdiff_t{pitch} * y;
+        for (UINT x = 0; x < layout_.width; x += kSlice) {
+            const UINT count = std::min(kSlice, layout_.width - x);
+            ConvertRow(from, converted, x, count);
+            if (std::memcmp(converted, held + std::size_t{x} * 4, std::size_t{count} * 4) != 0) return false;
+        }
+        return true;
+    };
+    for (UINT y = kSpread / 2; y < layout_.height; y += kSpread)
+        if (!rowMatches(y)) return false;
+    for (UINT y = 0; y < layout_.height; ++y)
+        if (y % kSpread != kSpread / 2 && !rowMatches(y)) return false;
+    return true;
+}
+
+HRESULT ReadPackedDib(const void* data, UINT size, ArgbImage* image) {
+    DibPixels dib;
+    const HRESULT result = dib.Open(data, size);
+    if (FAILED(result)) return result;
+    image->width = dib.width();
+    image->height = dib.height();
+    image->pixels.resize(std::size_t{dib.width()} * dib.height());
+    dib.WriteTo(reinterpret_cast<BYTE*>(image->pixels.data()), INT(dib.width() * 4));
     return S_OK;
 }
 

@@ -144,6 +144,7 @@ void GlDevice::DropGpuObjects(bool contextAlive) {
     for (GpuResource* resource : shared_->resources) resource->DestroyGpuObjects(contextAlive);
     shared_->texturePool.Drop(contextAlive);
     pipeline_.Drop(contextAlive);
+    readBack_.Drop(contextAlive);
     backBuffer_.Drop(shared_->cache, contextAlive);
     shared_->gpuReady = false;
     shared_->cache.Invalidate();
@@ -244,6 +245,16 @@ bool GlDevice::ReadBack(std::vector<std::uint8_t>& rgba, int& width, int& height
     width = static_cast<int>(backBuffer_.Width());
     height = static_cast<int>(backBuffer_.Height());
     return true;
+}
+
+bool GlDevice::StartCopy() {
+    if (lost_ || !shared_->gpuReady || !context_->MakeCurrent()) return false;
+    return readBack_.Start(shared_->cache, backBuffer_);
+}
+
+bool GlDevice::TakeCopy(const std::function<void(const BackBufferRows&)>& use) {
+    if (lost_ || !shared_->gpuReady || !context_->MakeCurrent()) return false;
+    return readBack_.Take(use);
 }
 
 // ------------------------------------------------------------------- state
@@ -420,6 +431,18 @@ HRESULT GlDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usag
     return GlTexture::Create(shared_, width, height, levels, usage, format, pool, texture);
 }
 
+HRESULT GlDevice::CreateTextureSharing(IDirect3DTexture9* source, IDirect3DTexture9** texture) {
+    auto* ours = dynamic_cast<GlTexture*>(source);
+    if (!Owns(ours)) return D3DERR_INVALIDCALL;
+    return GlTexture::CreateSharing(*ours, texture);
+}
+
+HRESULT GlDevice::FillTextureFromRows(IDirect3DTexture9* texture, const BYTE* top, INT pitch) {
+    auto* ours = dynamic_cast<GlTexture*>(texture);
+    if (!Owns(ours)) return D3DERR_INVALIDCALL;
+    return ours->FillFromRows(top, pitch);
+}
+
 HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD, D3DPOOL, IDirect3DVertexBuffer9** buffer,
                                      void*) {
     return GlVertexBuffer::Create(shared_, length, usage, buffer);
@@ -481,7 +504,8 @@ void GlDevice::StartFrame() {
 bool GlDevice::PrepareDraw(const VertexLayout& layout) {
     GLuint texture = texture_ ? texture_->Prepare() : 0;
     RenderTarget target{backBuffer_.Height(), backBuffer_.HasDepth(), backBuffer_.TopRowFirst()};
-    if (!pipeline_.Prepare(state_, dirty_, layout, texture, target)) return false;
+    if (!pipeline_.Prepare(state_, dirty_, layout, texture, texture_ && texture_->RowsBottomUp(), target))
+        return false;
     dirty_ = 0;
     return true;
 }
@@ -559,8 +583,11 @@ HRESULT GlDevice::EndScene() {
 // shader runs: the software rasteriser tests depth early when the shader
 // neither discards nor writes depth. Only the order of the draw's own faces
 // changes, so the picture can differ only where one of its front faces and
-// one of its back faces meet at exactly the same depth (a silhouette edge):
-// there the back face, now drawn last, keeps the pixel.
+// one of its back faces meet at exactly the same depth. Indexed draws whose
+// geometry has no front and back face that can tie over an area
+// (gl_face_ties.h; decided once for a mesh's buffers) go front faces first;
+// there the difference is at most a pixel on a silhouette edge, where the
+// back face, now drawn last, keeps it. Other draws keep index order.
 bool GlDevice::FrontFacesFirstPays() const {
     const auto& render = state_.render;
     return backBuffer_.HasDepth() && render[D3DRS_ZENABLE] != D3DZB_FALSE && render[D3DRS_ZWRITEENABLE] != FALSE &&
@@ -570,8 +597,8 @@ bool GlDevice::FrontFacesFirstPays() const {
 }
 
 template <typename Draw>
-void GlDevice::IssueDraw(Draw draw) {
-    if (!FrontFacesFirstPays()) {
+void GlDevice::IssueDraw(Draw draw, const GlIndexBuffer::DrawSource* source) {
+    if (!source || !FrontFacesFirstPays() || !indices_->FrontFacesFirstKeepsPicture(*source)) {
         draw();
         ++shared_->counters.draws;
         return;
@@ -614,12 +641,16 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
     if (!PrepareDraw(layout)) return S_OK;
     pipeline_.BindVertices(stream_->Name(), streamOffset_, stride, state_.fvf, layout);
     shared_->cache.BindElementBuffer(indices_->Name());
+    // Positions of pre-transformed vertices are no mesh's: index order.
+    const GlIndexBuffer::DrawSource source{stream_,       stream_->Store().Version(), streamOffset_,
+                                           stride,        baseVertexIndex,            startIndex,
+                                           static_cast<UINT>(indexCount), type == D3DPT_TRIANGLESTRIP};
     IssueDraw([&] {
         GL_CALL(glDrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(indexCount),
                                          indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                          reinterpret_cast<const void*>(std::uintptr_t{startIndex} * indexSize),
                                          baseVertexIndex));
-    });
+    }, layout.pretransformed ? nullptr : &source);
     return S_OK;
 }
 
@@ -634,7 +665,8 @@ HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
     if (primitiveCount > 0 && BeginGpuDraw() && PrepareDraw(layout)) {
         GLint first = pipeline_.StreamVertices(vertexData, static_cast<std::size_t>(bytes), vertexStride,
                                                state_.fvf, layout);
-        IssueDraw([&] { GL_CALL(glDrawArrays(PrimitiveMode(type), first, static_cast<GLsizei>(vertexCount))); });
+        IssueDraw([&] { GL_CALL(glDrawArrays(PrimitiveMode(type), first, static_cast<GLsizei>(vertexCount))); },
+                  nullptr);
     }
     // As Direct3D does: a draw from caller memory leaves no stream or indices.
     SetStreamSource(0, nullptr, 0, 0);
@@ -658,6 +690,16 @@ void SetPresentHook(std::function<void(IDirect3DDevice9*)> hook) { PresentHook()
 bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<std::uint8_t>& rgba, int& width, int& height) {
     GlDevice* gl = AsGlDevice(device);
     return gl && gl->ReadBack(rgba, width, height);
+}
+
+bool StartBackBufferCopy(IDirect3DDevice9* device) {
+    GlDevice* gl = AsGlDevice(device);
+    return gl && gl->StartCopy();
+}
+
+bool TakeBackBufferCopy(IDirect3DDevice9* device, const std::function<void(const BackBufferRows&)>& use) {
+    GlDevice* gl = AsGlDevice(device);
+    return gl && gl->TakeCopy(use);
 }
 
 void SimulateDeviceLoss(IDirect3DDevice9* device, int failedResets) {

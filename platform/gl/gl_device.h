@@ -3,9 +3,11 @@
 // What it does: platform::CreateGlDirect3D (platform/seams.h) returns a
 // Direct3D object whose devices draw with OpenGL 3.3 core through an SDL GL
 // context made on the device window (robust, reporting GPU resets, where the
-// driver offers that). The back buffer has the presentation size, 8-bit
-// colour and, when EnableAutoDepthStencil is set, a depth buffer of at least
-// 16 bits. It is the window's own framebuffer while the drawable has that
+// driver offers that; on X11 with a GLX configuration of exactly 16 depth
+// bits where there is one, glx_context.h). The back buffer has the
+// presentation size, 8-bit colour and, when EnableAutoDepthStencil is set,
+// a depth buffer of at least 16 bits (the window's: 16 with SDL's x11 and
+// offscreen drivers on Mesa). It is the window's own framebuffer while the drawable has that
 // size (Present then only swaps) and a framebuffer object of the same formats
 // while it does not (Present then scales it onto the whole drawable), so
 // resizing the window changes neither the back buffer, the viewport nor the
@@ -38,21 +40,29 @@
 //   - textures A8R8G8B8, X8R8G8B8 (alpha reads 1) and A8 (reads as white with
 //     that alpha), with mip chains that follow level 0 unless the caller
 //     writes the smaller levels itself.
-// Every resource keeps a CPU copy of its contents, whatever the pool: the
+// Every resource keeps a CPU copy of its contents, whatever the pool (a
+// texture made with CreateTextureSharing, platform/texture_sharing.h,
+// shares the copy of the one it was made from until either writes): the
 // device rebuilds its GL objects from them after a loss, so textures and
 // buffers survive Reset (which, as in Direct3D, also restores every default
-// state, removes the lights and unbinds texture, stream and indices). Draws
+// state, removes the lights and unbinds texture, stream and indices). The
+// exception is a texture filled from the caller's rows
+// (platform/texture_upload.h, a video frame a pass): GL alone holds it, a
+// lock or a loss reads it back, and only a lost GL context itself (a GPU
+// reset) takes it: it then reads as zeros. Draws
 // that would read outside a buffer fail with D3DERR_INVALIDCALL; draws and
 // clears on a lost device do nothing and succeed.
 //
 // Behind the calls it does each thing once: state reaches GL only where it
 // differs from what GL has; a texture is uploaded when a draw first reads
 // it, into the GL texture of a released one of its size and format where
-// there is one, and not at all when that already holds its contents; a draw
-// with culling off and the usual depth test goes front faces first, so that
-// hidden fragments fail the depth test before they are shaded (a front and a
-// back face of one draw tied at exactly the same depth then resolve for the
-// back face); after a frame that built program variants the GLSL compiler's
+// there is one, and not at all when that already holds its contents; an
+// indexed draw with culling off and the usual depth test goes front faces
+// first, so that hidden fragments fail the depth test before they are
+// shaded, where its geometry has no front and back face that can tie over
+// an area (decided once for a mesh's buffers, gl_face_ties.h; a front and a
+// back face tied on a silhouette edge then resolve for the back face), in
+// index order otherwise; after a frame that built program variants the GLSL compiler's
 // memory goes back to the system (gl_resources.h, gl_shader.h).
 //
 // What it does NOT do: fog (the FOG* states are stored and ignored), flat
@@ -67,6 +77,7 @@
 // Extras for tests, the capture tool and the benchmark live here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -86,6 +97,8 @@ struct Counters {
     std::uint64_t textureUploadBytes = 0;
     // GL textures taken over from released textures instead of made.
     std::uint64_t textureReuses = 0;
+    // Textures made sharing another's pixels (CreateTextureSharing).
+    std::uint64_t textureShares = 0;
     std::uint64_t bufferUploads = 0;
     std::uint64_t bufferUploadBytes = 0;
     // Whole-picture copies between framebuffers (a back buffer that is not
@@ -106,6 +119,22 @@ void SetPresentHook(std::function<void(IDirect3DDevice9*)> hook);
 // swap left, as after Direct3D's discarding Present. False (and nothing
 // written) for a device that is not a GL device or is lost.
 bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<std::uint8_t>& rgba, int& width, int& height);
+
+// Copies of the back buffer that do not hold up the frame that drew them
+// (gl_read_back.h), for the capture tool's video. In the Present hook,
+// StartBackBufferCopy asks GL for a copy of the picture and returns at once
+// (false for a device that is not a GL device, is lost, or has 3 copies
+// outstanding); TakeBackBufferCopy waits for the oldest copy outstanding and
+// calls use with its rows, valid only during the call: RGBA8, `top` the top
+// row, `stride` the bytes to the row below (negative where GL keeps rows
+// bottom up). False when no copy is outstanding. A loss forgets the copies.
+struct BackBufferRows {
+    const std::uint8_t* top = nullptr;
+    std::ptrdiff_t stride = 0;
+    int width = 0, height = 0;
+};
+bool StartBackBufferCopy(IDirect3DDevice9* device);
+bool TakeBackBufferCopy(IDirect3DDevice9* device, const std::function<void(const BackBufferRows&)>& use);
 
 // Makes the device behave as a lost Direct3D device: Present fails with
 // D3DERR_DEVICELOST from now on, the next failedResets calls of Reset fail

@@ -12,12 +12,15 @@
 #include "platform/gl/gl_back_buffer.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_pipeline.h"
+#include "platform/gl/gl_read_back.h"
 #include "platform/gl/gl_resources.h"
 #include "platform/ref_counted.h"
+#include "platform/texture_sharing.h"
+#include "platform/texture_upload.h"
 
 namespace platform::gl {
 
-class GlDevice final : public RefCounted<IDirect3DDevice9> {
+class GlDevice final : public RefCounted<IDirect3DDevice9>, public TextureSharing, public TextureUpload {
 public:
     // Takes the context (current on this thread); fills in a windowed back
     // buffer size of 0 from the window. D3DERR_NOTAVAILABLE, with the reason
@@ -58,6 +61,8 @@ public:
 
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** texture, void* sharedHandle) override;
+    HRESULT CreateTextureSharing(IDirect3DTexture9* source, IDirect3DTexture9** texture) override;
+    HRESULT FillTextureFromRows(IDirect3DTexture9* texture, const BYTE* top, INT pitch) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
                                void* sharedHandle) override;
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -75,6 +80,8 @@ public:
     // The extras of gl_device.h.
     const Counters& GetCounters() const { return shared_->counters; }
     bool ReadBack(std::vector<std::uint8_t>& rgba, int& width, int& height);
+    bool StartCopy();
+    bool TakeCopy(const std::function<void(const BackBufferRows&)>& use);
     void SimulateLoss(int failedResets);
 
 private:
@@ -94,12 +101,14 @@ private:
     void StartFrame();
     // Brings the pipeline up to date for a draw; false when it cannot draw.
     bool PrepareDraw(const VertexLayout& layout);
-    // The draw may go front faces first (see IssueDraw).
+    // The state lets a draw go front faces first with the same result
+    // wherever a pixel is decided by depth (see IssueDraw).
     bool FrontFacesFirstPays() const;
     // Makes a draw the state has been prepared for, front faces first where
-    // that pays; counts what reaches GL.
+    // that pays and keeps the picture; counts what reaches GL. source: where
+    // an indexed draw's triangles come from, null for others.
     template <typename Draw>
-    void IssueDraw(Draw draw);
+    void IssueDraw(Draw draw, const GlIndexBuffer::DrawSource* source);
     void ApplySwapInterval();
     void UnbindResources();
     void RestoreDefaultState();
@@ -109,6 +118,7 @@ private:
     std::unique_ptr<GlContext> context_;
     Pipeline pipeline_;
     BackBuffer backBuffer_;
+    ReadBackQueue readBack_;
     D3DPRESENT_PARAMETERS params_;
     DeviceState state_;
     unsigned dirty_ = kDirtyAll;

@@ -13,6 +13,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_device_impl.h"
+#include "platform/gl/glx_context.h"
 #include "platform/device_limits.h"
 #include "platform/ref_counted.h"
 #include "platform/seams.h"
@@ -98,7 +99,10 @@ bool SdlGlContext::Open(std::string* error) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, attempt.flags | debugFlag);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, attempt.resetNotification);
-        context_ = SDL_GL_CreateContext(window_);
+        // The device's 16-bit depth buffer in an X11 window (glx_context.h).
+        context_ = CreateGlxContextWithSixteenBitDepth(
+            window_, attempt.flags | debugFlag, attempt.resetNotification == SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
+        if (!context_) context_ = SDL_GL_CreateContext(window_);
         if (context_) break;
     }
     if (!context_) {

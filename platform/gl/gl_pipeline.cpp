@@ -212,7 +212,8 @@ bool ReadsTexture(std::uint8_t arg1, std::uint8_t arg2) { return arg1 == D3DTA_T
 
 }  // namespace
 
-ProgramKey MakeProgramKey(const DeviceState& state, const VertexLayout& layout, bool textureBound) {
+ProgramKey MakeProgramKey(const DeviceState& state, const VertexLayout& layout, bool textureBound,
+                          bool textureRowsBottomUp) {
     const auto& render = state.render;
     const auto& stage = state.stage[0];
     ProgramKey key;
@@ -238,6 +239,7 @@ ProgramKey MakeProgramKey(const DeviceState& state, const VertexLayout& layout, 
     // gives without sampling.
     key.textured = textureBound &&
                    (ReadsTexture(key.colorArg1, key.colorArg2) || ReadsTexture(key.alphaArg1, key.alphaArg2));
+    key.textureRowsBottomUp = key.textured && textureRowsBottomUp;
     if (render[D3DRS_ALPHATESTENABLE] != FALSE) {
         DWORD func = render[D3DRS_ALPHAFUNC];
         // An unknown function compares as ALWAYS, which tests nothing.
@@ -295,10 +297,11 @@ void Pipeline::Drop(bool contextAlive) {
 }
 
 bool Pipeline::Prepare(const DeviceState& state, unsigned dirty, const VertexLayout& layout, GLuint texture,
-                       const RenderTarget& target) {
+                       bool textureRowsBottomUp, const RenderTarget& target) {
     GlStateCache& cache = shared_.cache;
     std::string error;
-    FixedFunctionProgram* program = programs_.Get(MakeProgramKey(state, layout, texture != 0), &error);
+    FixedFunctionProgram* program =
+        programs_.Get(MakeProgramKey(state, layout, texture != 0, textureRowsBottomUp), &error);
     if (!program) {
         if (!error.empty()) std::fprintf(stderr, "Direct3D on OpenGL: a program variant does not build: %s\n",
                                          error.c_str());

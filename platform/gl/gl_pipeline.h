@@ -81,7 +81,8 @@ VertexLayout ParseFvf(DWORD fvf);
 
 // The program variant a draw needs: the state's switches that change the
 // picture for this vertex layout, with a texture bound or not.
-ProgramKey MakeProgramKey(const DeviceState& state, const VertexLayout& layout, bool textureBound);
+ProgramKey MakeProgramKey(const DeviceState& state, const VertexLayout& layout, bool textureBound,
+                          bool textureRowsBottomUp = false);
 
 // Row-vector products: a is applied first.
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
@@ -110,11 +111,11 @@ public:
     void ReleaseCompiler() { programs_.ReleaseCompiler(); }
 
     // Picks the program variant and brings GL and its uniforms up to date
-    // for a draw with this vertex layout and texture (0 for none) into
-    // target. False when the variant cannot be built: the draw must not go
-    // ahead.
+    // for a draw with this vertex layout and texture (0 for none; its rows
+    // stored bottom row first or not) into target. False when the variant
+    // cannot be built: the draw must not go ahead.
     bool Prepare(const DeviceState& state, unsigned dirty, const VertexLayout& layout, GLuint texture,
-                 const RenderTarget& target);
+                 bool textureRowsBottomUp, const RenderTarget& target);
     // Points the vertex attributes at a vertex buffer.
     void BindVertices(GLuint buffer, std::size_t offset, UINT stride, DWORD fvf, const VertexLayout& layout);
     // Copies caller vertices into the streaming buffer and points the

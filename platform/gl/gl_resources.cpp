@@ -1,11 +1,13 @@
 #include "platform/gl/gl_resources.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "platform/device_limits.h"
+#include "platform/gl/gl_face_ties.h"
 
 namespace platform::gl {
 
@@ -23,17 +25,19 @@ void TexturePool::Put(Entry entry) {
     entries_.push_back(std::move(entry));
 }
 
-TexturePool::Entry* TexturePool::Latest(const Key& key) {
-    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry)
-        if (entry->key == key) return &*entry;
-    return nullptr;
-}
-
-std::optional<TexturePool::Entry> TexturePool::Take(const Key& key) {
-    Entry* latest = Latest(key);
-    if (!latest) return std::nullopt;
-    Entry taken = std::move(*latest);
-    entries_.erase(entries_.begin() + (latest - entries_.data()));
+std::optional<TexturePool::Entry> TexturePool::Take(const Key& key, std::uint64_t version) {
+    auto chosen = entries_.end();
+    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+        if (!(entry->key == key)) continue;
+        if (version != 0 && entry->heldVersion == version) {
+            chosen = entry;
+            break;
+        }
+        if (chosen == entries_.end()) chosen = entry;  // the oldest so far
+    }
+    if (chosen == entries_.end()) return std::nullopt;
+    Entry taken = std::move(*chosen);
+    entries_.erase(chosen);
     return taken;
 }
 
@@ -45,6 +49,22 @@ void TexturePool::Drop(bool contextAlive) {
             entry.name.Abandon();
     }
     entries_.clear();
+}
+
+std::unique_ptr<std::uint8_t[]> SpareMemory::Take(std::size_t size) {
+    for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
+        if (block->size != size) continue;
+        std::unique_ptr<std::uint8_t[]> bytes = std::move(block->bytes);
+        blocks_.erase(std::next(block).base());
+        return bytes;
+    }
+    return nullptr;
+}
+
+void SpareMemory::Put(std::unique_ptr<std::uint8_t[]> block, std::size_t size) {
+    if (!block) return;
+    if (blocks_.size() == kCapacity) blocks_.erase(blocks_.begin());
+    blocks_.push_back({std::move(block), size});
 }
 
 // ---------------------------------------------------------------- textures
@@ -81,6 +101,28 @@ HRESULT GlTexture::Create(std::shared_ptr<DeviceShared> shared, UINT width, UINT
     return S_OK;
 }
 
+HRESULT GlTexture::CreateSharing(GlTexture& source, IDirect3DTexture9** texture) {
+    if (!texture) return D3DERR_INVALIDCALL;
+    for (const Level& level : source.levelState_) {
+        if (level.locked && !(level.lockFlags & D3DLOCK_READONLY)) return D3DERR_INVALIDCALL;
+        // Its GL texture alone holds it: the caller copies through locks.
+        if (level.pixels && !level.pixels->bytes) return D3DERR_INVALIDCALL;
+    }
+    GlTexture* made = nullptr;
+    try {
+        made = new GlTexture(source.shared_, source.width_, source.height_, source.levels_, source.usage_,
+                             source.format_, source.pool_);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    for (UINT level = 0; level < source.levels_; ++level)
+        made->levelState_[level].pixels = source.levelState_[level].pixels;
+    made->callerFillsMips_ = source.callerFillsMips_;
+    ++made->shared_->counters.textureShares;
+    *texture = made;
+    return S_OK;
+}
+
 GlTexture::GlTexture(std::shared_ptr<DeviceShared> shared, UINT width, UINT height, UINT levels, DWORD usage,
                      D3DFORMAT format, D3DPOOL pool)
     : shared_(std::move(shared)),
@@ -91,26 +133,24 @@ GlTexture::GlTexture(std::shared_ptr<DeviceShared> shared, UINT width, UINT heig
       format_(format),
       pool_(pool),
       bytesPerPixel_(format == D3DFMT_A8 ? 1u : 4u),
-      locked_(levels, false),
-      lockFlags_(levels, 0),
-      stale_(levels, true) {
-    pixels_.reserve(levels);
-    for (UINT level = 0; level < levels; ++level)
-        pixels_.emplace_back(static_cast<std::size_t>(Pitch(level)) * LevelHeight(level), std::uint8_t{0});
+      levelState_(levels) {
     shared_->Register(this);
-    if (shared_->BeginGpuWork()) CreateGpuObjects();
 }
 
 GlTexture::~GlTexture() {
     // The GL texture goes to the pool for the next texture of this size and
-    // format, with the level 0 contents GL holds where they are known.
+    // format, with the version of level 0 it holds. A level 0 released while
+    // locked for writing may have been drawn half written: not known.
     if (name_ && shared_->BeginGpuWork()) {
-        TexturePool::Entry entry{PoolKey(), std::move(name_), {}};
-        if (levels_ == 1) entry.contents = stale_[0] ? std::move(heldContents_) : std::move(pixels_[0]);
-        shared_->texturePool.Put(std::move(entry));
+        const bool writing = levelState_[0].locked && !(levelState_[0].lockFlags & D3DLOCK_READONLY);
+        shared_->texturePool.Put({PoolKey(), std::move(name_), writing ? 0 : heldVersion_, rowsBottomUp_});
     } else {
         DestroyGpuObjects(false);
     }
+    // Pixels no other texture shares serve the next lock that overwrites them.
+    for (Level& level : levelState_)
+        if (level.pixels && level.pixels.use_count() == 1)
+            shared_->spareMemory.Put(std::move(level.pixels->bytes), level.pixels->size);
     shared_->Unregister(this);
 }
 
@@ -123,8 +163,107 @@ HRESULT GlTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
     return S_OK;
 }
 
+std::unique_ptr<std::uint8_t[]> GlTexture::NewBlock(UINT level, bool cleared) {
+    const std::size_t size = LevelBytes(level);
+    std::unique_ptr<std::uint8_t[]> block = shared_->spareMemory.Take(size);
+    if (!block) return cleared ? std::make_unique<std::uint8_t[]>(size) : std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    if (cleared) std::memset(block.get(), 0, size);
+    return block;
+}
+
+void GlTexture::PreparePixels(UINT level, DWORD lockFlags) {
+    std::shared_ptr<LevelPixels>& pixels = levelState_[level].pixels;
+    const bool writes = !(lockFlags & D3DLOCK_READONLY);
+    const bool overwritten = writes && (lockFlags & D3DLOCK_DISCARD) != 0;
+    if (pixels && !pixels->bytes && !overwritten) BringBackPixels(level);
+    if (pixels && pixels->bytes && (!writes || pixels.use_count() == 1)) return;
+    auto own = std::make_shared<LevelPixels>();
+    own->size = LevelBytes(level);
+    own->bytes = NewBlock(level, !pixels && !overwritten);
+    if (pixels && !overwritten) std::memcpy(own->bytes.get(), pixels->bytes.get(), own->size);
+    own->version = pixels ? pixels->version : shared_->nextVersion++;
+    pixels = std::move(own);
+}
+
+void GlTexture::BringBackPixels(UINT level) {
+    LevelPixels& pixels = *levelState_[level].pixels;
+    const bool held = name_ && !levelState_[level].stale && shared_->BeginGpuWork();
+    std::unique_ptr<std::uint8_t[]> block = NewBlock(level, !held);
+    if (held) {
+        shared_->cache.BindTexture(name_.Get());
+        GL_CALL(glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), GL_BGRA, GL_UNSIGNED_BYTE, block.get()));
+        // GL kept the rows' fourth byte; X8R8G8B8 reads it as opaque, as the
+        // loader writes it.
+        if (format_ == D3DFMT_X8R8G8B8)
+            for (std::size_t at = 3; at < LevelBytes(level); at += 4) block[at] = 0xFF;
+        if (rowsBottomUp_) {
+            const std::size_t pitch = Pitch(level);
+            std::vector<std::uint8_t> row(pitch);
+            for (UINT y = 0, last = LevelHeight(level) - 1; y < last - y; ++y) {
+                std::uint8_t* a = block.get() + pitch * y;
+                std::uint8_t* b = block.get() + pitch * (last - y);
+                std::memcpy(row.data(), a, pitch);
+                std::memcpy(a, b, pitch);
+                std::memcpy(b, row.data(), pitch);
+            }
+        }
+    } else {
+        pixels.version = shared_->nextVersion++;  // zeros: not what GL had
+    }
+    pixels.bytes = std::move(block);
+    pixels.size = LevelBytes(level);
+}
+
+HRESULT GlTexture::FillFromRows(const BYTE* top, INT pitch) {
+    Level& level = levelState_[0];
+    const std::size_t rowBytes = std::size_t{width_} * 4;
+    if (!top || levels_ != 1 || format_ != D3DFMT_X8R8G8B8 || level.locked ||
+        static_cast<std::size_t>(std::abs(std::int64_t{pitch})) < rowBytes)
+        return D3DERR_INVALIDCALL;
+    try {
+        auto contents = std::make_shared<LevelPixels>();
+        contents->version = shared_->nextVersion++;
+        if (!shared_->BeginGpuWork()) {
+            // No GL now (a lost device): kept in CPU memory for the next draw.
+            contents->size = LevelBytes(0);
+            contents->bytes = NewBlock(0, false);
+            for (UINT y = 0; y < height_; ++y)
+                std::memcpy(contents->bytes.get() + rowBytes * y, top + std::ptrdiff_t{pitch} * y, rowBytes);
+            level.pixels = std::move(contents);
+            level.stale = true;
+            return S_OK;
+        }
+        level.pixels = std::move(contents);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    if (!name_) TakeGlTexture();
+    shared_->cache.BindTexture(name_.Get());
+    const auto width = static_cast<GLsizei>(width_);
+    const auto height = static_cast<GLsizei>(height_);
+    if (pitch % 4 == 0) {
+        // One upload from the row lowest in memory: the top one, or for
+        // bottom-up rows the bottom one, and the texture is read flipped.
+        rowsBottomUp_ = pitch < 0;
+        const BYTE* first = rowsBottomUp_ ? top + std::ptrdiff_t{pitch} * (height - 1) : top;
+        GL_CALL(glPixelStorei(GL_UNPACK_ROW_LENGTH, std::abs(pitch) / 4));
+        GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, first));
+        GL_CALL(glPixelStorei(GL_UNPACK_ROW_LENGTH, 0));
+    } else {
+        rowsBottomUp_ = false;
+        for (GLsizei y = 0; y < height; ++y)
+            GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                                    top + std::ptrdiff_t{pitch} * y));
+    }
+    level.stale = false;
+    heldVersion_ = level.pixels->version;
+    ++shared_->counters.textureUploads;
+    shared_->counters.textureUploadBytes += rowBytes * height_;
+    return S_OK;
+}
+
 HRESULT GlTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-    if (!locked || level >= levels_ || locked_[level]) return D3DERR_INVALIDCALL;
+    if (!locked || level >= levels_ || levelState_[level].locked) return D3DERR_INVALIDCALL;
     LONG left = 0, top = 0;
     if (rect) {
         bool inside = rect->left >= 0 && rect->top >= 0 && rect->left < rect->right && rect->top < rect->bottom &&
@@ -134,33 +273,47 @@ HRESULT GlTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect
         left = rect->left;
         top = rect->top;
     }
-    locked_[level] = true;
-    lockFlags_[level] = flags;
+    try {
+        PreparePixels(level, flags);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    Level& state = levelState_[level];
+    state.locked = true;
+    state.lockFlags = flags;
+    // Whatever is drawn while the lock lasts is of contents no other has.
+    if (!(flags & D3DLOCK_READONLY)) state.pixels->version = shared_->nextVersion++;
     locked->Pitch = static_cast<INT>(Pitch(level));
-    locked->pBits = pixels_[level].data() + static_cast<std::size_t>(top) * Pitch(level) +
+    locked->pBits = state.pixels->bytes.get() + static_cast<std::size_t>(top) * Pitch(level) +
                     static_cast<std::size_t>(left) * bytesPerPixel_;
     return S_OK;
 }
 
 HRESULT GlTexture::UnlockRect(UINT level) {
-    if (level >= levels_ || !locked_[level]) return D3DERR_INVALIDCALL;
-    locked_[level] = false;
-    if (lockFlags_[level] & D3DLOCK_READONLY) return S_OK;
+    if (level >= levels_ || !levelState_[level].locked) return D3DERR_INVALIDCALL;
+    Level& state = levelState_[level];
+    state.locked = false;
+    if (state.lockFlags & D3DLOCK_READONLY) return S_OK;
     if (level > 0) callerFillsMips_ = true;
-    stale_[level] = true;  // uploaded when a draw reads it
+    state.pixels->version = shared_->nextVersion++;
+    state.stale = true;  // uploaded when a draw reads it
     return S_OK;
 }
 
+std::uint64_t GlTexture::LevelZeroVersion() const {
+    return levels_ == 1 && levelState_[0].pixels ? levelState_[0].pixels->version : 0;
+}
+
 GLuint GlTexture::Prepare() {
+    if (!name_) TakeGlTexture();
     bool levelZeroSent = false;
     for (UINT level = 0; level < levels_; ++level) {
-        if (!stale_[level]) continue;
-        stale_[level] = false;
-        if (level == 0 && FindLevelZeroInGl()) continue;
+        if (!levelState_[level].stale) continue;
+        levelState_[level].stale = false;
+        if (level == 0 && heldVersion_ != 0 && heldVersion_ == LevelZeroVersion()) continue;
         UploadLevel(level);
         levelZeroSent = levelZeroSent || level == 0;
     }
-    if (!heldContents_.empty()) std::vector<std::uint8_t>().swap(heldContents_);
     if (levelZeroSent && levels_ > 1 && !callerFillsMips_) {
         shared_->cache.BindTexture(name_.Get());
         GL_CALL(glGenerateMipmap(GL_TEXTURE_2D));
@@ -172,26 +325,16 @@ UINT GlTexture::LevelWidth(UINT level) const { return std::max(width_ >> level, 
 UINT GlTexture::LevelHeight(UINT level) const { return std::max(height_ >> level, 1u); }
 UINT GlTexture::Pitch(UINT level) const { return LevelWidth(level) * bytesPerPixel_; }
 
-bool GlTexture::FindLevelZeroInGl() {
-    if (levels_ != 1) return false;  // mip levels made from it would need sending anyway
-    if (heldContents_ == pixels_[0]) return true;
-    // The texture released last, whose frame this one may show again; one
-    // comparison, the price of an upload or less.
-    TexturePool::Entry* released = shared_->texturePool.Latest(PoolKey());
-    if (!released || released->contents != pixels_[0]) return false;
-    std::swap(name_, released->name);
-    std::swap(heldContents_, released->contents);  // what this one's GL texture holds goes along
-    return true;
-}
-
-void GlTexture::CreateGpuObjects() {
-    std::fill(stale_.begin(), stale_.end(), true);
-    if (auto reused = shared_->texturePool.Take(PoolKey())) {
+void GlTexture::TakeGlTexture() {
+    if (auto reused = shared_->texturePool.Take(PoolKey(), LevelZeroVersion())) {
         name_ = std::move(reused->name);
-        heldContents_ = std::move(reused->contents);
+        heldVersion_ = reused->heldVersion;
+        rowsBottomUp_ = reused->rowsBottomUp;
         ++shared_->counters.textureReuses;
         return;
     }
+    heldVersion_ = 0;
+    rowsBottomUp_ = false;
     name_.Reset(GenTexture());
     shared_->cache.BindTexture(name_.Get());
     GL_CALL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0));
@@ -204,10 +347,10 @@ void GlTexture::CreateGpuObjects() {
         const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
         GL_CALL(glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle));
     }
-    // Storage for every level, without data: the contents follow when a draw
-    // first reads them. The unsized GL_RGBA lets the driver keep texels in
-    // the order we upload them (B, G, R, A in memory), so an upload is a
-    // copy; with GL_RGBA8 it would swap the bytes of every texel.
+    // Storage for every level, without data: the contents follow at once.
+    // The unsized GL_RGBA lets the driver keep texels in the order we upload
+    // them (B, G, R, A in memory), so an upload is a copy; with GL_RGBA8 it
+    // would swap the bytes of every texel.
     const GLint internal = format_ == D3DFMT_A8 ? GL_R8 : GL_RGBA;
     const GLenum layout = format_ == D3DFMT_A8 ? GL_RED : GL_BGRA;
     for (UINT level = 0; level < levels_; ++level)
@@ -216,8 +359,29 @@ void GlTexture::CreateGpuObjects() {
                              layout, GL_UNSIGNED_BYTE, nullptr));
 }
 
+void GlTexture::CreateGpuObjects() {
+    // The GL texture is taken at the first draw, when the pool may hold one
+    // with these very contents.
+    for (Level& level : levelState_) level.stale = true;
+    heldVersion_ = 0;
+}
+
 void GlTexture::DestroyGpuObjects(bool contextAlive) {
-    heldContents_.clear();
+    // Contents that GL alone holds come back while GL can still give them.
+    if (contextAlive) {
+        for (UINT level = 0; level < levels_; ++level) {
+            const auto& pixels = levelState_[level].pixels;
+            if (!pixels || pixels->bytes) continue;
+            try {
+                BringBackPixels(level);
+            } catch (const std::bad_alloc&) {
+                // Left to GL: it reads as zeros once GL has let it go.
+            }
+        }
+    }
+    heldVersion_ = 0;
+    rowsBottomUp_ = false;
+    for (Level& level : levelState_) level.stale = true;
     if (!name_) return;
     if (contextAlive) {
         shared_->cache.ForgetTexture(name_.Get());
@@ -228,6 +392,12 @@ void GlTexture::DestroyGpuObjects(bool contextAlive) {
 }
 
 void GlTexture::UploadLevel(UINT level) {
+    // A level nobody has locked yet reads as zeros, and from now on the CPU
+    // copy holds them.
+    if (!levelState_[level].pixels) PreparePixels(level, 0);
+    // Held by GL alone before GL let it go: gone.
+    if (!levelState_[level].pixels->bytes) BringBackPixels(level);
+    const LevelPixels& pixels = *levelState_[level].pixels;
     shared_->cache.BindTexture(name_.Get());
     // D3D rows run top to bottom and so do GL's texture rows from t = 0: the
     // first row in memory is v = 0 in both, no flip needed. Rows are packed
@@ -235,9 +405,13 @@ void GlTexture::UploadLevel(UINT level) {
     // 1 from the start (Pipeline::Build): nothing is set or read back here.
     GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(LevelWidth(level)),
                             static_cast<GLsizei>(LevelHeight(level)), format_ == D3DFMT_A8 ? GL_RED : GL_BGRA,
-                            GL_UNSIGNED_BYTE, pixels_[level].data()));
+                            GL_UNSIGNED_BYTE, pixels.bytes.get()));
+    if (level == 0) {
+        heldVersion_ = LevelZeroVersion();
+        rowsBottomUp_ = false;
+    }
     ++shared_->counters.textureUploads;
-    shared_->counters.textureUploadBytes += pixels_[level].size();
+    shared_->counters.textureUploadBytes += pixels.size;
 }
 
 // ----------------------------------------------------------------- buffers
@@ -276,6 +450,7 @@ HRESULT BufferStore::Unlock(bool* changed) {
     if (lockCount_ == 0) return D3DERR_INVALIDCALL;
     if (--lockCount_ > 0 || dirtyBegin_ == dirtyEnd_) return S_OK;
     *changed = true;
+    ++version_;
     std::size_t begin = std::exchange(dirtyBegin_, 0);
     std::size_t end = std::exchange(dirtyEnd_, 0);
     if (!shared_->BeginGpuWork()) return S_OK;  // the next rebuild uploads it
@@ -355,7 +530,10 @@ HRESULT GlIndexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags) {
 HRESULT GlIndexBuffer::Unlock() {
     bool changed = false;
     HRESULT result = store_.Unlock(&changed);
-    if (changed) wholeRangeKnown_ = false;
+    if (changed) {
+        wholeRangeKnown_ = false;
+        tieDecision_.reset();
+    }
     return result;
 }
 UINT GlIndexBuffer::GetSize() { return store_.Size(); }
@@ -370,23 +548,56 @@ void GlIndexBuffer::WholeRange(std::uint32_t* lowest, std::uint32_t* highest) {
     *highest = wholeHighest_;
 }
 
+std::uint32_t GlIndexBuffer::IndexAt(UINT i) const {
+    const std::uint8_t* bytes = store_.Bytes();
+    if (format_ == D3DFMT_INDEX32) {
+        std::uint32_t index;
+        std::memcpy(&index, bytes + std::size_t{i} * 4, 4);
+        return index;
+    }
+    std::uint16_t index16;
+    std::memcpy(&index16, bytes + std::size_t{i} * 2, 2);
+    return index16;
+}
+
 void GlIndexBuffer::ScanRange(UINT first, UINT count, std::uint32_t* lowest, std::uint32_t* highest) const {
     std::uint32_t low = UINT32_MAX, high = 0;
-    const std::uint8_t* bytes = store_.Bytes();
     for (UINT i = first; i < first + count; ++i) {
-        std::uint32_t index;
-        if (format_ == D3DFMT_INDEX32) {
-            std::memcpy(&index, bytes + std::size_t{i} * 4, 4);
-        } else {
-            std::uint16_t index16;
-            std::memcpy(&index16, bytes + std::size_t{i} * 2, 2);
-            index = index16;
-        }
+        const std::uint32_t index = IndexAt(i);
         low = std::min(low, index);
         high = std::max(high, index);
     }
     *lowest = count ? low : 0;
     *highest = high;
+}
+
+bool GlIndexBuffer::FrontFacesFirstKeepsPicture(const DrawSource& draw) {
+    if (tieDecision_ && tieDecision_->first == draw) return tieDecision_->second;
+    const UINT triangleCount = draw.strip ? draw.indexCount - 2 : draw.indexCount / 3;
+    bool keeps = false;
+    if (triangleCount <= kMaxTieCheckedTriangles) {
+        const std::uint8_t* vertices = draw.vertices->Store().Bytes() + draw.offset;
+        auto corner = [&](UINT i) {
+            const std::int64_t vertex = draw.baseVertex + std::int64_t{IndexAt(draw.startIndex + i)};
+            Corner c;
+            std::memcpy(c.data(), vertices + vertex * draw.stride, sizeof c);
+            return c;
+        };
+        std::vector<Triangle> triangles;
+        triangles.reserve(triangleCount);
+        for (UINT t = 0; t < triangleCount; ++t) {
+            if (draw.strip) {
+                // Every other triangle of a strip is wound the other way round.
+                const bool odd = t % 2 == 1;
+                triangles.push_back({corner(t), corner(odd ? t + 2 : t + 1), corner(odd ? t + 1 : t + 2)});
+            } else {
+                triangles.push_back({corner(3 * t), corner(3 * t + 1), corner(3 * t + 2)});
+            }
+        }
+        keeps = OpposedFacesCannotTie(triangles);
+    }
+    tieDecision_.emplace(draw, keeps);
+    return keeps;
 }
 
 }  // namespace platform::gl

@@ -8,14 +8,38 @@
 //
 // Buffers upload what an unlock may have changed at once. Textures wait
 // until a draw is about to read them: a texture made, filled and drawn
-// reaches GL once (storage without data when it is made, its contents at
-// the draw), however often it was locked in between. A released texture
-// leaves its GL texture to the device's pool, and the next texture of the
-// same size and format takes it instead of making a new one. A texture
-// whose contents turn out to be the ones its GL texture already holds, or
-// the ones of the texture of its size and format released last (a video
-// frame shown again, in a new texture), uploads nothing: in the second case
-// it swaps GL textures with the pool.
+// reaches GL once (storage without data, then its contents, at the draw),
+// however often it was locked in between.
+//
+// Texture pixels cost what they must. A level gets its memory at its first
+// lock, not before; a lock with D3DLOCK_DISCARD (the caller writes it all)
+// gets memory that is not cleared first, taken where it can be from a
+// texture released before (the video step makes one frame-sized texture a
+// pass). A texture made as a copy of another (CreateTextureSharing, which
+// D3DX's loader uses for a frame it has just shown) shares the other's
+// pixels until one of them writes its own: nothing is copied. Every write
+// gives a level's contents a new version number, and the GL textures know
+// which version of level 0 they hold: a released texture leaves its GL
+// texture to the device's pool, and the next texture of its size and format
+// takes the one that holds its own contents (nothing uploaded) or else the
+// one given up first. Contents are told equal by these versions alone, never
+// by comparing pixels, so nothing frame-sized is kept for a comparison.
+//
+// A texture filled from the caller's rows (FillFromRows, D3DX's loader for a
+// video frame a pass) is uploaded at once and keeps no CPU copy: its GL
+// texture holds the only one. Bottom-up rows (a DIB's) go in one upload as
+// they lie, bottom row first, and draws read the texture with v flipped:
+// GL takes no negative row step, and one upload a row costs twice one
+// upload at 1080p. That frame would otherwise be held three times
+// (the decoder's picture, the CPU copy, GL's), and it is replaced a pass
+// later. Two GL textures of a frame's size still live: the video step
+// fills the new frame's texture while it holds the one before, which it
+// lets go of only once the new one exists (a frame that fails leaves the
+// last picture); the pool hands the released one to the next frame. A lock
+// reads it back from GL; so does dropping the GL objects while
+// the context lives (Reset, a simulated loss). Only a context that is itself
+// lost (a GPU reset) takes such contents with it: the level then reads as
+// zeros.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +68,9 @@ protected:
     ~GpuResource() = default;
 };
 
-// GL textures of released textures, by size and format, with the contents
-// they hold where those are known; the one given up longest ago goes first.
+// GL textures of released textures, by size and format, with the version
+// of level 0 they hold (0: not known); the one given up longest ago goes
+// first when the pool is full.
 class TexturePool {
 public:
     struct Key {
@@ -56,17 +81,19 @@ public:
     struct Entry {
         Key key;
         TextureName name;
-        // Level 0 as GL holds it; empty when not known.
-        std::vector<std::uint8_t> contents;
+        std::uint64_t heldVersion = 0;
+        bool rowsBottomUp = false;  // GlTexture::RowsBottomUp of what it holds
     };
     static constexpr std::size_t kCapacity = 4;
 
     explicit TexturePool(GlStateCache& cache) : cache_(cache) {}
     void Put(Entry entry);
-    // The entry of that key given up last; nothing when there is none.
-    std::optional<Entry> Take(const Key& key);
-    // That entry, left in the pool; null when there is none.
-    Entry* Latest(const Key& key);
+    // The entry of that key that holds version (when version is not 0), else
+    // the one of that key given up first: the one written next should be
+    // the one the rasteriser has long finished reading (a texture released
+    // now may still be read by the frame before, which a write would have
+    // to wait for). Nothing when there is none.
+    std::optional<Entry> Take(const Key& key, std::uint64_t version);
     // contextAlive: delete the names; otherwise just forget them.
     void Drop(bool contextAlive);
 
@@ -75,11 +102,40 @@ private:
     std::vector<Entry> entries_;  // oldest first
 };
 
+// Pixel memory given back by released textures, for the next lock that
+// overwrites a whole level of that size. Holds a few blocks; the oldest goes.
+class SpareMemory {
+public:
+    static constexpr std::size_t kCapacity = 2;
+    // A block of exactly size bytes, contents undefined; null when none.
+    std::unique_ptr<std::uint8_t[]> Take(std::size_t size);
+    void Put(std::unique_ptr<std::uint8_t[]> block, std::size_t size);
+
+private:
+    struct Block {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size;
+    };
+    std::vector<Block> blocks_;  // oldest first
+};
+
+// One texture level's pixels; shared by textures made as copies of one
+// another until one of them writes. Equal versions mean equal contents.
+// No bytes: the texture's GL texture alone holds them (FillFromRows).
+struct LevelPixels {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+    std::uint64_t version = 0;
+};
+
 // What a device shares with the resources it made.
 struct DeviceShared {
     Counters counters;
     GlStateCache cache{counters};
     TexturePool texturePool{cache};
+    SpareMemory spareMemory;
+    // The next version number of texture contents; 0 means "not known".
+    std::uint64_t nextVersion = 1;
     // Null once the device is gone.
     GlContext* context = nullptr;
     // GL objects exist and GL may be called.
@@ -101,15 +157,24 @@ public:
     // an error and *texture untouched.
     static HRESULT Create(std::shared_ptr<DeviceShared> shared, UINT width, UINT height, UINT levels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
+    // A texture like source, sharing its pixels (gl_resources.h says how);
+    // D3DERR_INVALIDCALL while a level of source is locked for writing.
+    static HRESULT CreateSharing(GlTexture& source, IDirect3DTexture9** texture);
 
     DWORD GetLevelCount() override;
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
+    // platform/texture_upload.h: level 0 of a one-level X8R8G8B8 texture from
+    // the caller's rows, uploaded now where GL may be called.
+    HRESULT FillFromRows(const BYTE* top, INT pitch);
 
     // The GL texture with every level up to date, for a draw about to read
     // it; GL work may be done (BeginGpuWork).
     GLuint Prepare();
+    // The GL texture holds level 0's rows bottom row first, as FillFromRows
+    // took them from a bottom-up DIB in one upload: draws flip v.
+    bool RowsBottomUp() const { return rowsBottomUp_; }
     const DeviceShared* Owner() const { return shared_.get(); }
 
 private:
@@ -124,11 +189,21 @@ private:
     UINT LevelWidth(UINT level) const;
     UINT LevelHeight(UINT level) const;
     UINT Pitch(UINT level) const;
+    std::size_t LevelBytes(UINT level) const { return std::size_t{Pitch(level)} * LevelHeight(level); }
+    // Pixel memory for the level, of its own when the caller may write
+    // (copied from the shared pixels unless they are all to be overwritten).
+    void PreparePixels(UINT level, DWORD lockFlags);
+    // Gives a level that GL alone holds its CPU copy again: read back from
+    // GL, or zeros when GL no longer has it.
+    void BringBackPixels(UINT level);
+    std::unique_ptr<std::uint8_t[]> NewBlock(UINT level, bool cleared);
+    // The version of level 0 when only level 0 decides what GL must hold;
+    // 0 for mip chains, which are uploaded whenever they change.
+    std::uint64_t LevelZeroVersion() const;
+    // A GL texture for the first draw: the pool's one that holds level 0
+    // already, the pool's latest of this size and format, or a new one.
+    void TakeGlTexture();
     void UploadLevel(UINT level);
-    // True when a GL texture at hand holds exactly the contents of level 0:
-    // this texture's own, or the pool's latest of its size and format, which
-    // it then swaps for its own.
-    bool FindLevelZeroInGl();
 
     std::shared_ptr<DeviceShared> shared_;
     UINT width_, height_, levels_;
@@ -136,17 +211,21 @@ private:
     D3DFORMAT format_;
     D3DPOOL pool_;
     UINT bytesPerPixel_;
-    std::vector<std::vector<std::uint8_t>> pixels_;
-    std::vector<bool> locked_;
-    std::vector<DWORD> lockFlags_;
-    // Levels whose GL copy is behind the CPU copy.
-    std::vector<bool> stale_;
-    // What the GL texture taken from the pool holds in level 0, until the
-    // first upload; empty when not known.
-    std::vector<std::uint8_t> heldContents_;
+    struct Level {
+        // Null until the level is first locked or drawn (it then reads as zeros).
+        std::shared_ptr<LevelPixels> pixels;
+        DWORD lockFlags = 0;
+        bool locked = false;
+        // The GL copy is behind the CPU copy.
+        bool stale = true;
+    };
+    std::vector<Level> levelState_;
+    // The version of level 0 that name_ holds; 0 when not known.
+    std::uint64_t heldVersion_ = 0;
     // Set once the caller writes a smaller level itself: from then on the
     // device no longer derives the chain from level 0.
     bool callerFillsMips_ = false;
+    bool rowsBottomUp_ = false;
     TextureName name_;
 };
 
@@ -163,6 +242,8 @@ public:
     HRESULT Unlock(bool* changed);
     UINT Size() const { return static_cast<UINT>(bytes_.size()); }
     const std::uint8_t* Bytes() const { return bytes_.data(); }
+    // Raised by every unlock that may have changed bytes.
+    std::uint64_t Version() const { return version_; }
     GLuint Name() const { return name_.Get(); }
     const DeviceShared* Owner() const { return shared_.get(); }
 
@@ -175,6 +256,7 @@ private:
     bool dynamic_;
     int lockCount_ = 0;
     std::size_t dirtyBegin_ = 0, dirtyEnd_ = 0;
+    std::uint64_t version_ = 0;
     BufferName name_;
 };
 
@@ -189,6 +271,7 @@ public:
 
     GLuint Name() const { return store_.Name(); }
     const DeviceShared* Owner() const { return store_.Owner(); }
+    const BufferStore& Store() const { return store_; }
 
 private:
     GlVertexBuffer(std::shared_ptr<DeviceShared> shared, std::vector<std::uint8_t> bytes, bool dynamic);
@@ -217,6 +300,21 @@ public:
     // has checked lies inside the buffer.
     void ScanRange(UINT first, UINT count, std::uint32_t* lowest, std::uint32_t* highest) const;
 
+    // Where a draw's triangles come from; the draw has been checked to lie
+    // inside both buffers.
+    struct DrawSource {
+        const GlVertexBuffer* vertices;
+        std::uint64_t vertexVersion;
+        UINT offset, stride;
+        INT baseVertex;
+        UINT startIndex, indexCount;
+        bool strip;
+        bool operator==(const DrawSource&) const = default;
+    };
+    // Whether the draw may go front faces first (gl_face_ties.h); decided
+    // once for a draw of these buffers as they are now, then remembered.
+    bool FrontFacesFirstKeepsPicture(const DrawSource& draw);
+
 private:
     GlIndexBuffer(std::shared_ptr<DeviceShared> shared, std::vector<std::uint8_t> bytes, bool dynamic,
                   D3DFORMAT format);
@@ -226,6 +324,8 @@ private:
     BufferStore store_;
     bool wholeRangeKnown_ = false;
     std::uint32_t wholeLowest_ = 0, wholeHighest_ = 0;
+    std::optional<std::pair<DrawSource, bool>> tieDecision_;
+    std::uint32_t IndexAt(UINT i) const;
 };
 
 }  // namespace platform::gl

@@ -224,7 +224,11 @@ bool AlphaPasses(float alpha) {
 }
 
 void main() {
-#if TEXTURED
+#if TEXTURED && TEXTURE_ROWS_BOTTOM_UP
+    // The texture's first row is the picture's bottom one (a DIB's order):
+    // v = 0, the top, lies at t = 1.
+    vec4 texel = texture(uTexture, vec2(vTexCoord.x, 1.0 - vTexCoord.y));
+#elif TEXTURED
     vec4 texel = texture(uTexture, vTexCoord);
 #else
     vec4 texel = vec4(1.0);
@@ -258,6 +262,7 @@ std::string BuildDefines(const ProgramKey& key) {
     define("LIGHT_COUNT", key.lightCount);
     for (int i = 0; i < kMaxLights; ++i) define("LIGHT_TYPE_" + std::to_string(i), key.lightTypes[i]);
     define("TEXTURED", key.textured);
+    define("TEXTURE_ROWS_BOTTOM_UP", key.textureRowsBottomUp);
     define("COLOR_OP", key.colorOp);
     define("COLOR_ARG1", key.colorArg1);
     define("COLOR_ARG2", key.colorArg2);

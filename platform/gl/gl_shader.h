@@ -57,6 +57,8 @@ struct ProgramKey {
     std::array<std::uint8_t, kMaxLights> lightTypes{};
     // The stage samples its texture.
     bool textured = false;
+    // That texture holds its rows bottom row first (GlTexture::RowsBottomUp).
+    bool textureRowsBottomUp = false;
     // D3DTOP_* (DISABLE, SELECTARG1, SELECTARG2, MODULATE) and D3DTA_*
     // (DIFFUSE or TEXTURE) of stage 0; unused arguments are 0.
     std::uint8_t colorOp = 0, colorArg1 = 0, colorArg2 = 0;

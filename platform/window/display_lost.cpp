@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -88,6 +89,19 @@ const char* DisplayGone() {
     return nullptr;
 }
 
+// An ending server drops its clients' connections before it closes its own
+// sockets, and on a busy machine a crash on the dropped connection can come
+// in between: the display is given up to a second to finish going.
+const char* DisplayGoneSoon() {
+    if (server.fileLength == 0 && compositor.length == 0) return nullptr;
+    for (int waited = 0; waited < 100; ++waited) {
+        if (const char* lost = DisplayGone()) return lost;
+        const timespec step{0, 10 * 1000 * 1000};
+        nanosleep(&step, nullptr);
+    }
+    return DisplayGone();
+}
+
 void Write(const char* text) {
     for (std::size_t left = std::strlen(text); left > 0;) {
         const ssize_t written = write(STDERR_FILENO, text, left);
@@ -104,7 +118,7 @@ void Write(const char* text) {
 void OnCrash(int signal) {
     const int saved = errno;
     if (startingUp) {
-        if (const char* lost = DisplayGone()) EndForLostDisplay(lost);
+        if (const char* lost = DisplayGoneSoon()) EndForLostDisplay(lost);
     }
     RemoveLeftoverFiles();
     sigaction(signal, signal == SIGSEGV ? &previousSegv : &previousBus, nullptr);

@@ -72,32 +72,45 @@ TEST_F(AviFrames, ClipFrameIsAPackedBottomUpDib) {
 
 // Colours and orientation against ffmpeg's own decode of the same frame
 // (top-down BGR); the two conversions from YUV may differ by rounding only.
+// Both depths: 24 bits by default, 32 (fourth byte 0xFF) as the best display
+// format, each converted straight into the DIB (128 pixels wide).
 TEST_F(AviFrames, ClipPicturesMatchFfmpegsDecode) {
     if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
     AviClip clip(Avi(), kClip);
     ASSERT_TRUE(clip.ok());
-    PGETFRAME frames = Avi().AVIStreamGetFrameOpen(clip.stream, nullptr);
-    ASSERT_NE(frames, nullptr);
-    for (int n : {0, 123}) {
-        const std::string command = "ffmpeg -v error -i " + kClip + " -vf select='eq(n\\," + std::to_string(n) +
-                                    ")' -frames:v 1 -f rawvideo -pix_fmt bgr24 -";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::vector<std::uint8_t> expected(128 * 128 * 3);
-        const std::size_t got = std::fread(expected.data(), 1, expected.size(), pipe);
-        pclose(pipe);
-        ASSERT_EQ(got, expected.size()) << command;
+    for (const std::uintptr_t wanted : {std::uintptr_t{0}, AVIGETFRAMEF_BESTDISPLAYFMT}) {
+        PGETFRAME frames = Avi().AVIStreamGetFrameOpen(clip.stream, reinterpret_cast<BITMAPINFOHEADER*>(wanted));
+        ASSERT_NE(frames, nullptr);
+        const int bytes = wanted ? 4 : 3;
+        for (int n : {0, 123}) {
+            const std::string command = "ffmpeg -v error -i " + kClip + " -vf select='eq(n\\," + std::to_string(n) +
+                                        ")' -frames:v 1 -f rawvideo -pix_fmt bgr24 -";
+            FILE* pipe = popen(command.c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            std::vector<std::uint8_t> expected(128 * 128 * 3);
+            const std::size_t got = std::fread(expected.data(), 1, expected.size(), pipe);
+            pclose(pipe);
+            ASSERT_EQ(got, expected.size()) << command;
 
-        const auto* dib = static_cast<const BITMAPINFOHEADER*>(Avi().AVIStreamGetFrame(frames, n));
-        ASSERT_NE(dib, nullptr);
-        const auto* pixels = reinterpret_cast<const std::uint8_t*>(dib) + dib->biSize;
-        long difference = 0;
-        for (int y = 0; y < 128; ++y)
-            for (int x = 0; x < 128 * 3; ++x)
-                difference += std::abs(int(pixels[(127 - y) * 384 + x]) - int(expected[y * 384 + x]));
-        EXPECT_LT(double(difference) / double(expected.size()), 3.0) << "frame " << n;
+            const auto* dib = static_cast<const BITMAPINFOHEADER*>(Avi().AVIStreamGetFrame(frames, n));
+            ASSERT_NE(dib, nullptr);
+            ASSERT_EQ(dib->biBitCount, bytes * 8);
+            const auto* pixels = reinterpret_cast<const std::uint8_t*>(dib) + dib->biSize;
+            long difference = 0;
+            int notOpaque = 0;
+            for (int y = 0; y < 128; ++y) {
+                const std::uint8_t* row = pixels + (127 - y) * 128 * bytes;
+                for (int x = 0; x < 128; ++x) {
+                    for (int c = 0; c < 3; ++c)
+                        difference += std::abs(int(row[x * bytes + c]) - int(expected[(y * 128 + x) * 3 + c]));
+                    notOpaque += bytes == 4 && row[x * 4 + 3] != 0xFF;
+                }
+            }
+            EXPECT_LT(double(difference) / double(expected.size()), 3.0) << "frame " << n << ", " << bytes << " bytes";
+            EXPECT_EQ(notOpaque, 0) << "frame " << n;
+        }
+        Avi().AVIStreamGetFrameClose(frames);
     }
-    Avi().AVIStreamGetFrameClose(frames);
 }
 
 // The demo's playback: half a frame per pass, rounded half to even, clamped
@@ -146,7 +159,8 @@ TEST_F(AviFrames, RepeatCostsNothingNextOneAndJumpsStartAtTheKeyFrame) {
 // Pictures one to five pixels wide, in both depths the module delivers:
 // libswscale writes past the end of such rows (8 bytes past the last row of
 // a 2-pixel BGRA picture), which must land nowhere but in scratch memory of
-// FFmpeg's own. The seed clips' formats are narrowed in strf, so each
+// FFmpeg's own. 16 and 48 pixels, whole blocks of its stores, are scaled
+// straight into the DIB. The seed clips' formats are narrowed in strf, so each
 // codec's 128-pixel pictures are scaled down to the width asked for. Both
 // depths must show the same picture; a write into the heap aborts the test.
 TEST_F(AviFrames, NarrowPicturesConvertCleanlyInBothDepths) {
@@ -159,7 +173,7 @@ TEST_F(AviFrames, NarrowPicturesConvertCleanlyInBothDepths) {
         const std::vector<std::uint8_t> original = ReadBytes(FUZZ_CORPUS_DIR "/avi/" + std::string(seed) + ".avi");
         const std::size_t strf = FindFourcc(original, "strf");
         ASSERT_NE(strf, original.size()) << seed;
-        for (LONG width : {1, 2, 3, 5}) {
+        for (LONG width : {1, 2, 3, 5, 16, 48}) {
             SCOPED_TRACE(std::string(seed) + ", " + std::to_string(width) + " pixels wide");
             std::vector<std::uint8_t> bytes = original;
             std::memcpy(bytes.data() + strf + 12, &width, 4);
@@ -191,6 +205,26 @@ TEST_F(AviFrames, NarrowPicturesConvertCleanlyInBothDepths) {
             Avi().AVIStreamGetFrameClose(frames24);
             Avi().AVIStreamGetFrameClose(frames32);
         }
+    }
+}
+
+// The module knows the common fourccs itself, in any case; any other is
+// looked up in FFmpeg's own table (in libavformat, loaded for it). The XviD
+// seed renamed: M4S2 is MPEG-4 to FFmpeg, not one the module knows.
+TEST_F(AviFrames, FourccsTheModuleDoesNotKnowAreLookedUpInFfmpegsTable) {
+    const std::vector<std::uint8_t> original = ReadBytes(FUZZ_CORPUS_DIR "/avi/xvid-5-frames.avi");
+    const auto strh = std::search(original.begin(), original.end(), "strh", "strh" + 4);
+    const auto strf = std::search(original.begin(), original.end(), "strf", "strf" + 4);
+    ASSERT_TRUE(strh != original.end() && strf != original.end());
+    for (const char* fourcc : {"xvid", "M4S2", "m4s2"}) {
+        SCOPED_TRACE(fourcc);
+        std::vector<std::uint8_t> bytes = original;
+        std::memcpy(bytes.data() + (strh - original.begin()) + 12, fourcc, 4);  // the stream handler
+        std::memcpy(bytes.data() + (strf - original.begin()) + 24, fourcc, 4);  // biCompression
+        TempFile file(bytes);
+        AviClip clip(Avi(), file.path());
+        ASSERT_TRUE(clip.ok());
+        for (LONG n = 0; n < Avi().AVIStreamLength(clip.stream); ++n) EXPECT_EQ(clip.ReadOnce(n), n);
     }
 }
 
@@ -228,6 +262,14 @@ TEST_P(AviCodecs, FramesShowTheirNumbers) {
         for (LONG n : Positions(length, {26, 25, 24, 23, 50, 49, 51, 27, 52, 48, 75, 74}))
             ASSERT_EQ(clip.Read(frames, n), n) << codec << " frame " << n;
         for (LONG n = length - 1; n >= 0; --n) ASSERT_EQ(clip.Read(frames, n), n) << codec << " frame " << n;
+        // Played in order to the end: a chunk a frame, also for the last
+        // frames, which the decoder gives out only once told the stream ends.
+        ASSERT_EQ(clip.Read(frames, 50), 50);
+        for (LONG n = 51; n < length; ++n) {
+            const long long before = clip.decodes();
+            ASSERT_EQ(clip.Read(frames, n), n) << codec << " frame " << n;
+            EXPECT_LE(clip.decodes() - before, 1) << codec << " frame " << n;
+        }
         Avi().AVIStreamGetFrameClose(frames);
     }
     std::filesystem::remove(path);

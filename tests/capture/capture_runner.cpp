@@ -48,7 +48,7 @@ ScratchDirectory::~ScratchDirectory() {
 }
 
 RunResult RunCapture(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
-                     int timeoutSeconds) {
+                     int timeoutSeconds, const std::vector<std::string>& environment) {
     RunResult result;
     const std::string program = std::string(ProgramDirectory()) + "/cube_capture";
     const std::filesystem::path outPath = directory / ".stdout", errPath = directory / ".stderr";
@@ -61,6 +61,8 @@ RunResult RunCapture(const std::vector<std::string>& arguments, const std::files
     std::vector<char*> envPointers;
     for (char** entry = environ; *entry; ++entry)
         if (!Hidden(*entry)) envPointers.push_back(*entry);
+    std::vector<std::string> added = environment;
+    for (std::string& entry : added) envPointers.push_back(entry.data());
     envPointers.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;

@@ -33,9 +33,10 @@ private:
 };
 
 // Runs cube_capture (beside the test program) with the arguments, in the
-// directory, for at most timeoutSeconds.
+// directory, for at most timeoutSeconds. environment: NAME=VALUE entries
+// added to what the child gets (a display for a run in a window).
 RunResult RunCapture(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
-                     int timeoutSeconds = 240);
+                     int timeoutSeconds = 240, const std::vector<std::string>& environment = {});
 
 // The picture the tool wrote for a pass into dir; an empty picture (and a
 // test failure) when it cannot be read.

@@ -1,6 +1,7 @@
 // Empty textures and the packed-DIB loader against the recording device.
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "platform/d3dx9.h"
 #include "tests/d3dx/recording_fixture.h"
@@ -129,17 +130,55 @@ TEST_F(D3dxTexture, LoadsEveryPixelOfTwentyFourAndThirtyTwoBitDibsInBothRowOrder
         for (bool topDown : {false, true}) {
             SCOPED_TRACE(std::to_string(bits) + (topDown ? " bits top-down" : " bits bottom-up"));
             log->Clear();
-            ASSERT_EQ(S_OK, LoadFrame(MakeDib(3, 2, bits, topDown, Gradient)));  // 3 wide: padded rows
-            EXPECT_EQ((std::vector<std::string>{"CreateTexture(3, 2, 1, 0, 22, 1) -> tex#" + std::to_string(++made)}),
+            // 6 wide: padded 24-bit rows, read four pixels at a time and then two.
+            ASSERT_EQ(S_OK, LoadFrame(MakeDib(6, 2, bits, topDown, Gradient)));
+            EXPECT_EQ((std::vector<std::string>{"CreateTexture(6, 2, 1, 0, 22, 1) -> tex#" + std::to_string(++made)}),
                       Calls());
             const std::vector<std::uint32_t> pixels = Pixels(texture);
             for (int y = 0; y < 2; ++y)
-                for (int x = 0; x < 3; ++x)
-                    EXPECT_EQ(0xFF000000u | Gradient(x, y), pixels[y * 3 + x]) << "x " << x << " y " << y;
+                for (int x = 0; x < 6; ++x)
+                    EXPECT_EQ(0xFF000000u | Gradient(x, y), pixels[y * 6 + x]) << "x " << x << " y " << y;
             texture->Release();
             texture = nullptr;
         }
     }
+}
+
+// A DIB that holds the picture of the texture bound to stage 0 (a video
+// frame asked for again) gives a new texture with that picture: copied from
+// the bound one on a device that cannot share (this one), with no new
+// picture made of the DIB; any other DIB is read as usual.
+TEST_F(D3dxTexture, ADibShownAlreadyIsCopiedFromTheBoundTexture) {
+    // 20 rows: more than the loader compares first (every 16th).
+    const std::vector<BYTE> first = MakeDib(5, 20, 24, false, Gradient);
+    ASSERT_EQ(S_OK, LoadFrame(first));
+    IDirect3DTexture9* shown = std::exchange(texture, nullptr);
+    ASSERT_EQ(S_OK, device->SetTexture(0, shown));
+    log->Clear();
+    ASSERT_EQ(S_OK, LoadFrame(first));
+    EXPECT_NE(texture, shown);
+    EXPECT_EQ((std::vector<std::string>{"CreateTexture(5, 20, 1, 0, 22, 1) -> tex#2"}), Calls());
+    EXPECT_EQ(Pixels(shown), Pixels(texture));
+    texture->Release();
+    texture = nullptr;
+    // Other pictures are read: all other, or other in one pixel of a row
+    // between the ones compared first, at either end of a row.
+    for (const auto& [x, y] : {std::pair{-1, -1}, std::pair{0, 3}, std::pair{4, 17}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        const std::vector<BYTE> other = MakeDib(5, 20, 24, false, [x = x, y = y](int px, int py) {
+            return x < 0 ? Gradient(py, px) : Gradient(px, py) ^ (px == x && py == y ? 0x010000u : 0u);
+        });
+        ASSERT_EQ(S_OK, LoadFrame(other));
+        const std::vector<std::uint32_t> pixels = Pixels(texture);
+        EXPECT_NE(Pixels(shown), pixels);
+        if (x >= 0) {
+            EXPECT_EQ(0xFF000000u | (Gradient(x, y) ^ 0x010000u), pixels[y * 5 + x]);
+        }
+        texture->Release();
+        texture = nullptr;
+    }
+    ASSERT_EQ(S_OK, device->SetTexture(0, nullptr));
+    shown->Release();
 }
 
 TEST_F(D3dxTexture, LoadsEightBitDibsThroughTheirColourTable) {

@@ -314,47 +314,14 @@ TEST_F(GlDeviceTest, AReleasedTexturesGlTextureServesTheNextOfItsSizeAndFormat) 
     drawAndRelease(4, 0xFFFF0000);
     std::uint64_t reuses = counters.textureReuses, uploads = counters.textureUploads;
 
-    // The same size and format again, with the contents its GL texture
-    // holds already (a video frame shown twice): nothing is uploaded.
-    EXPECT_TRUE(Near(drawAndRelease(4, 0xFFFF0000), {255, 0, 0}));
-    EXPECT_EQ(counters.textureReuses, reuses + 1);
-    EXPECT_EQ(counters.textureUploads, uploads);
-    // Other contents are uploaded into it.
+    // The same size and format again: its contents go into the GL texture
+    // of the one released.
     EXPECT_TRUE(Near(drawAndRelease(4, 0xFF0000FF), {0, 0, 255}));
-    EXPECT_EQ(counters.textureReuses, reuses + 2);
+    EXPECT_EQ(counters.textureReuses, reuses + 1);
     EXPECT_EQ(counters.textureUploads, uploads + 1);
     // Another size makes its own.
     EXPECT_TRUE(Near(drawAndRelease(8, 0xFF0000FF), {0, 0, 255}));
-    EXPECT_EQ(counters.textureReuses, reuses + 2);
-}
-
-TEST_F(GlDeviceTest, AFrameShownAgainInANewTextureIsNotUploaded) {
-    // The engine's video step: each pass makes a new texture while the last
-    // one is still bound, and lets that one go when it binds the new one.
-    Unlit();
-    const platform::gl::Counters& counters = *platform::gl::CountersOf(device_);
-    struct Step {
-        D3DCOLOR texel;
-        std::uint64_t uploads;
-    };
-    const Step steps[] = {{0xFF00FF00, 1}, {0xFF00FF00, 0}, {0xFFFF0000, 1}, {0xFF00FF00, 0}, {0xFF00FF00, 0},
-                          {0xFF0000FF, 1}};
-    IDirect3DTexture9* shown = nullptr;
-    for (const Step& step : steps) {
-        IDirect3DTexture9* made = MakeTexture(4, 4, std::vector<D3DCOLOR>(16, step.texel));
-        ASSERT_NE(made, nullptr);
-        if (shown) shown->Release();  // still bound: it goes with the next SetTexture
-        ASSERT_EQ(device_->SetTexture(0, made), S_OK);
-        shown = made;
-        const std::uint64_t uploads = counters.textureUploads;
-        Clear(0);
-        Draw(Quad(0.5f, 0xFFFFFFFF), kVertexFvf);
-        EXPECT_TRUE(Near(Centre(), {int((step.texel >> 16) & 0xFF), int((step.texel >> 8) & 0xFF),
-                                    int(step.texel & 0xFF)}));
-        EXPECT_EQ(counters.textureUploads - uploads, step.uploads) << std::hex << step.texel;
-    }
-    ASSERT_EQ(device_->SetTexture(0, nullptr), S_OK);
-    shown->Release();
+    EXPECT_EQ(counters.textureReuses, reuses + 1);
 }
 
 TEST_F(GlDeviceTest, ResourcesOutliveTheirDevice) {

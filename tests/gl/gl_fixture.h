@@ -164,6 +164,31 @@ protected:
         ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, N / 3, vertices.data(), sizeof(V)), S_OK);
     }
 
+    // The vertices as an indexed triangle list, drawn from buffers of their
+    // own (as a mesh draws).
+    template <std::size_t N>
+    void DrawIndexed(const std::array<Vertex, N>& vertices) {
+        IDirect3DVertexBuffer9* vb = nullptr;
+        IDirect3DIndexBuffer9* ib = nullptr;
+        ASSERT_EQ(device_->CreateVertexBuffer(sizeof vertices, 0, kVertexFvf, D3DPOOL_MANAGED, &vb, nullptr), S_OK);
+        ASSERT_EQ(device_->CreateIndexBuffer(N * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), S_OK);
+        void* data = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &data, 0), S_OK);
+        std::memcpy(data, vertices.data(), sizeof vertices);
+        ASSERT_EQ(vb->Unlock(), S_OK);
+        ASSERT_EQ(ib->Lock(0, 0, &data, 0), S_OK);
+        for (std::size_t i = 0; i < N; ++i) static_cast<std::uint16_t*>(data)[i] = static_cast<std::uint16_t>(i);
+        ASSERT_EQ(ib->Unlock(), S_OK);
+        ASSERT_EQ(device_->SetFVF(kVertexFvf), S_OK);
+        ASSERT_EQ(device_->SetStreamSource(0, vb, 0, sizeof(Vertex)), S_OK);
+        ASSERT_EQ(device_->SetIndices(ib), S_OK);
+        EXPECT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, UINT(N), 0, UINT(N / 3)), S_OK);
+        ASSERT_EQ(device_->SetStreamSource(0, nullptr, 0, 0), S_OK);
+        ASSERT_EQ(device_->SetIndices(nullptr), S_OK);
+        vb->Release();
+        ib->Release();
+    }
+
     void Unlit() { ASSERT_EQ(device_->SetRenderState(D3DRS_LIGHTING, FALSE), S_OK); }
 
     Picture Read() {

@@ -259,13 +259,17 @@ INSTANTIATE_TEST_SUITE_P(Cull, CullTest,
 
 // One draw of two overlapping quads, one facing the viewer and one turned
 // away, with culling off: whichever is nearer shows, in either order, also
-// when the device draws the front faces first.
+// when the device draws the front faces first. Where the two lie in one
+// plane, the one later in index order wins the tie over the whole area, as
+// in index order: such a draw is not reordered.
 struct FacingCase {
     const char* name;
     bool backFaceFirst;
     float frontZ, backZ;
-    BOOL blend;  // blending keeps the draw in index order
+    BOOL blend;    // blending keeps the draw in index order
+    bool indexed;  // from buffers, as a mesh draws; else from caller memory
     Rgb expected;  // front face green, back face red
+    std::uint64_t draws;  // front faces first takes two passes through GL
 };
 
 void PrintTo(const FacingCase& c, std::ostream* os) { *os << c.name; }
@@ -286,19 +290,27 @@ TEST_P(FacingTest, TheNearerFaceShowsWhateverItsFacing) {
               both.begin() + 6);
     Clear(kBlack);
     const std::uint64_t draws = platform::gl::CountersOf(device_)->draws;
-    Draw(both, kVertexFvf);
-    EXPECT_TRUE(Near(Centre(), c.expected));
-    // Front faces first takes two passes through GL.
-    EXPECT_EQ(platform::gl::CountersOf(device_)->draws - draws, c.blend ? 1u : 2u);
+    if (c.indexed)
+        DrawIndexed(both);
+    else
+        Draw(both, kVertexFvf);
+    const Picture picture = Read();
+    // The whole overlap, not just its centre.
+    for (auto [x, y] : {std::pair{2, 2}, {32, 32}, {61, 61}, {61, 2}, {2, 61}})
+        EXPECT_TRUE(Near(picture.At(x, y), c.expected)) << x << ", " << y;
+    EXPECT_EQ(platform::gl::CountersOf(device_)->draws - draws, c.draws);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Facing, FacingTest,
-    ::testing::Values(FacingCase{"BackFirstAndNearer", true, 0.6f, 0.3f, FALSE, {255, 0, 0}},
-                      FacingCase{"BackFirstAndFarther", true, 0.3f, 0.6f, FALSE, {0, 255, 0}},
-                      FacingCase{"FrontFirstAndNearer", false, 0.3f, 0.6f, FALSE, {0, 255, 0}},
-                      FacingCase{"FrontFirstAndFarther", false, 0.6f, 0.3f, FALSE, {255, 0, 0}},
-                      FacingCase{"BlendedInIndexOrder", true, 0.6f, 0.3f, TRUE, {255, 0, 0}}),
+    ::testing::Values(FacingCase{"BackFirstAndNearer", true, 0.6f, 0.3f, FALSE, true, {255, 0, 0}, 2},
+                      FacingCase{"BackFirstAndFarther", true, 0.3f, 0.6f, FALSE, true, {0, 255, 0}, 2},
+                      FacingCase{"FrontFirstAndNearer", false, 0.3f, 0.6f, FALSE, true, {0, 255, 0}, 2},
+                      FacingCase{"FrontFirstAndFarther", false, 0.6f, 0.3f, FALSE, true, {255, 0, 0}, 2},
+                      FacingCase{"BackFirstInOnePlane", true, 0.5f, 0.5f, FALSE, true, {0, 255, 0}, 1},
+                      FacingCase{"FrontFirstInOnePlane", false, 0.5f, 0.5f, FALSE, true, {255, 0, 0}, 1},
+                      FacingCase{"BlendedInIndexOrder", true, 0.6f, 0.3f, TRUE, true, {255, 0, 0}, 1},
+                      FacingCase{"CallerMemoryInIndexOrder", true, 0.5f, 0.5f, FALSE, false, {0, 255, 0}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GlDeviceTest, AlphaBlendMixesWithTheBackBuffer) {

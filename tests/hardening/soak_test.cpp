@@ -1,7 +1,11 @@
-// The capture program over a long run with the embedded clip: 20,000 passes,
+// The capture program over a long run with the embedded clip: 30,000 passes,
 // each decoding a frame into a new texture and releasing the one before.
-// Its resident memory after pass 2,000 and after pass 20,000 must agree to
-// within 2 MB, and it must leave no file behind.
+// Its resident memory after pass 10,000 and after pass 30,000 must agree to
+// within 2 MB, and it must leave no file behind. The first reading comes
+// after the heap has settled: for some ten thousand passes glibc's main
+// arena grows by about 2 MB of pieces left between what the passes allocate
+// and free (the live heap stays the same; from pass 12,000 to 40,000 the
+// resident memory grew by 32 kB).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -20,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr long kEarly = 2000, kLate = 20000;
+constexpr long kEarly = 10000, kLate = 30000;
 constexpr long kMaxGrowthKb = 2048;
 
 // VmRSS of a process, in kB; -1 when it cannot be read.
@@ -46,7 +50,7 @@ std::string PictureName(long pass) {
     return name;
 }
 
-TEST(Soak, TwentyThousandPassesKeepTheirMemoryAndLeaveNoFile) {
+TEST(Soak, ThirtyThousandPassesKeepTheirMemoryAndLeaveNoFile) {
     TempDir root;
     const fs::path work = root / "work", out = root / "out", temp = root / "tmp";
     for (const fs::path& dir : {work, out, temp}) fs::create_directories(dir);

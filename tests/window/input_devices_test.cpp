@@ -327,46 +327,26 @@ TEST_F(Joystick, ReportsAxesPovAndButtonsInDirectInputRanges) {
     SDL_JoystickDetachVirtual(index);
 }
 
-TEST(DirectSound, WithoutAnOutputDeviceFailsQuietly) {
-    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
-    BYTE junk = 0;
-    auto* sound = reinterpret_cast<IDirectSound8*>(&junk);
-    EXPECT_EQ(platform::CreateSdlDirectSound(nullptr, &sound, nullptr), DSERR_NODRIVER);
-    EXPECT_EQ(sound, nullptr);
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
-}
-
-// Under the machine's own driver (ALSA without cards in a container, say).
-TEST(DirectSound, ExistsExactlyWhenSdlListsAnOutput) {
-    bool listed = false;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        listed = SDL_GetNumAudioDevices(0) > 0;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+// Nothing plays sound: whatever audio driver the environment names (one
+// that does not exist included), the object exists, grants every level and
+// never starts SDL's audio, which would open a connection to a sound server.
+TEST(DirectSound, ExistsWithoutOpeningAnyAudio) {
+    for (const char* name : {"no-such-driver", "dummy"}) {
+        ScopedEnv driver("SDL_AUDIODRIVER", name);
+        IDirectSound8* sound = nullptr;
+        ASSERT_EQ(platform::CreateSdlDirectSound(nullptr, &sound, nullptr), S_OK) << name;
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << name;
+        // The sound object only keeps the handle; it never looks behind it.
+        BYTE windowStandIn = 0;
+        const HWND window = reinterpret_cast<HWND>(&windowStandIn);
+        for (DWORD level : {DSSCL_NORMAL, DSSCL_PRIORITY, DSSCL_EXCLUSIVE})
+            EXPECT_EQ(sound->SetCooperativeLevel(window, level), S_OK);
+        EXPECT_EQ(sound->SetCooperativeLevel(window, 0), E_INVALIDARG);
+        EXPECT_EQ(sound->SetCooperativeLevel(window, 4), E_INVALIDARG);
+        EXPECT_EQ(sound->SetCooperativeLevel(nullptr, DSSCL_EXCLUSIVE), E_INVALIDARG);
+        EXPECT_EQ(sound->Release(), 0u);
     }
-    IDirectSound8* sound = nullptr;
-    const HRESULT hr = platform::CreateSdlDirectSound(nullptr, &sound, nullptr);
-    EXPECT_EQ(hr, listed ? S_OK : DSERR_NODRIVER);
-    EXPECT_EQ(sound != nullptr, listed);
-    if (sound) sound->Release();
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
-}
-
-TEST(DirectSound, WithAnOutputDeviceGrantsEveryLevelAndGivesTheSubsystemBack) {
-    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");  // SDL's silent driver lists one output
-    IDirectSound8* sound = nullptr;
-    ASSERT_EQ(platform::CreateSdlDirectSound(nullptr, &sound, nullptr), S_OK);
-    ASSERT_NE(sound, nullptr);
-    // The sound object only keeps the handle; it never looks behind it.
-    BYTE windowStandIn = 0;
-    const HWND window = reinterpret_cast<HWND>(&windowStandIn);
-    for (DWORD level : {DSSCL_NORMAL, DSSCL_PRIORITY, DSSCL_EXCLUSIVE})
-        EXPECT_EQ(sound->SetCooperativeLevel(window, level), S_OK);
-    EXPECT_EQ(sound->SetCooperativeLevel(window, 0), E_INVALIDARG);
-    EXPECT_EQ(sound->SetCooperativeLevel(window, 4), E_INVALIDARG);
-    EXPECT_EQ(sound->SetCooperativeLevel(nullptr, DSSCL_EXCLUSIVE), E_INVALIDARG);
-    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
-    EXPECT_EQ(sound->Release(), 0u);
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 }  // namespace

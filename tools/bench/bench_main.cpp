@@ -18,6 +18,8 @@
 #include "engine/engine.h"
 #include "platform/gl/gl_device.h"
 #include "tools/bench/clip_decoding.h"
+#include "tools/bench/first_frame.h"
+#include "tools/bench/process_cpu.h"
 #include "tools/bench/presentation_floor.h"
 #include "tools/bench/process_memory.h"
 #include "platform/window/sdl_window.h"
@@ -44,7 +46,8 @@ constexpr int kDemoCycle = 751;  // passes in which the demo's clip comes round 
 constexpr int kWidth = 640, kHeight = 480;
 
 const char* const kUsage =
-    "Usage: cube_bench [--passes N] [--rounds R] [--only loop|video]\n"
+    "Usage: cube_bench [--passes N] [--rounds R] [--only loop|video] [--clip FILE] [--brief]\n"
+    "       cube_bench --first-frame PROGRAM [ARGUMENTS...]\n"
     "Runs the cube demo with the real clock and vsync off, on the SDL video\n"
     "driver of the environment (x11 when DISPLAY is set, else offscreen; the\n"
     "driver is printed), and prints, with the targets beside them:\n"
@@ -64,6 +67,17 @@ const char* const kUsage =
     "  --passes N   passes per round and measurement (default 751)\n"
     "  --rounds R   rounds; figures are medians over them (default 5)\n"
     "  --only S     run only the loop or only the video part\n"
+    "  --clip FILE  play this AVI file instead of the embedded clip (the decode\n"
+    "               limit is then that file's)\n"
+    "  --brief      only the demo loop, R rounds of N passes, and one line:\n"
+    "               \"cube_bench: P passes/s, cpu C us/pass, private M MiB, decode D\n"
+    "               frames/s\" (C: processor time of all the process's threads)\n"
+    "  --first-frame PROGRAM ARGUMENTS...\n"
+    "               starts the program and prints the milliseconds until its\n"
+    "               window first shows something that is not black around its\n"
+    "               centre, read from the X server (DISPLAY; a black root\n"
+    "               window, as scripts/bench --xvfb has); the program is then\n"
+    "               ended\n"
     "Exit status: 0 measured (targets missed or not); 1 cannot run; 2 wrong\n"
     "command line.\n";
 
@@ -72,6 +86,8 @@ struct Options {
     int rounds = 5;
     bool loop = true;
     bool video = true;
+    std::string clip;  // empty: the embedded clip
+    bool brief = false;
 };
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -94,12 +110,17 @@ bool ParseInt(const char* text, int low, int high, int* value) {
 }
 
 int ParseOptions(int argc, char** argv, Options* options) {
-    // Every option but --help takes one value: step over both.
+    // Every option but --help and --brief takes one value: step over both.
     for (int i = 1; i < argc; i += 2) {
         const std::string name = argv[i];
         if (name == "--help" || name == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (name == "--brief") {
+            options->brief = true;
+            --i;
+            continue;
         }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = value != nullptr;
@@ -110,6 +131,8 @@ int ParseOptions(int argc, char** argv, Options* options) {
         } else if (name == "--only") {
             ok = ok && (std::strcmp(value, "loop") == 0 || std::strcmp(value, "video") == 0);
             if (ok) options->loop = std::strcmp(value, "loop") == 0, options->video = !options->loop;
+        } else if (name == "--clip") {
+            if (ok) options->clip = value;
         } else {
             std::fprintf(stderr, "%s: unknown option '%s'\nTry '%s --help'.\n", kProgram, name.c_str(), kProgram);
             return 2;
@@ -314,6 +337,29 @@ bool LoopBenchmark(Demo& demo, const Options& options, bool finish, double decod
     return true;
 }
 
+struct BriefFigures {
+    double passesPerSecond = 0, cpuPerPass = 0, privateMiB = 0;
+};
+
+// The demo loop alone, rounds of passes, for scripts/bench's table: passes
+// a second, processor time a pass, and private memory right after them.
+bool BriefLoop(Demo& demo, const Options& options, bool finish, BriefFigures* figures) {
+    StepTimer untimed(finish);
+    if (!RunDemoPasses(demo, kWarmUpPasses, &untimed)) return false;
+    std::vector<double> rates, cpu;
+    for (int round = 0; round < options.rounds; ++round) {
+        StepTimer timer(finish);
+        const double cpuBefore = bench::ProcessCpuSeconds();
+        if (!RunDemoPasses(demo, options.passes, &timer)) return false;
+        cpu.push_back((bench::ProcessCpuSeconds() - cpuBefore) / options.passes);
+        rates.push_back(options.passes / timer.SecondsInAll());
+    }
+    bench::ProcessMemory memory;
+    bench::ReadProcessMemory(&memory);
+    *figures = {Median(rates), Median(cpu), memory.anonymousMiB};
+    return true;
+}
+
 // ----------------------------------------------------------- the video
 
 // The frame numbers the demo asks for in one cycle from the start: half a
@@ -429,6 +475,13 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--first-frame") == 0) {
+        std::string error;
+        const double milliseconds = bench::MillisecondsToFirstFrame(argv + 2, &error);
+        if (milliseconds < 0) return Fail(error);
+        std::printf("cube_bench: first frame after %.1f ms\n", milliseconds);
+        return 0;
+    }
     Options options;
     if (const int exitCode = ParseOptions(argc, argv, &options); exitCode >= 0) return exitCode;
 
@@ -436,24 +489,41 @@ int main(int argc, char** argv) {
     setenv("CUBE_SWAP_INTERVAL", "0", 1);  // vsync off: the loop runs as fast as it can
     tools::HeadlessDemo running;
     std::string error;
-    if (!running.Start(nullptr, &error)) return Fail("cannot open the display: " + error);
+    const char* clipPath = options.clip.empty() ? nullptr : options.clip.c_str();
+    if (!running.Start(clipPath, &error)) return Fail("cannot open the display: " + error);
     Demo& demo = running.demo();
     if (demo.clip.stream == nullptr)
-        return Fail("the embedded clip cannot be played (is avifil32.so beside the program?)");
-
-    // The demo removed its unpacked clip once the stream was open: the
-    // decode-only figures read a copy of their own.
-    bench::ClipPackets clip;
-    ClipFile copy = UnpackClipCopy(EmbeddedClipData(), EmbeddedClipSize());
-    const bool loaded = !copy.path.empty() && clip.Load(copy.path, &error);
-    RemoveClip(copy);
-    if (!loaded) return Fail(error.empty() ? "cannot unpack the clip" : error);
-    const double decodePerFrame = DecodeOnlySecondsPerFrame(clip, options.rounds, &error);
-    if (decodePerFrame <= 0) return Fail(error);
+        return Fail(clipPath ? "cannot play " + options.clip + ": " + GetVideoErrorText()
+                             : "the embedded clip cannot be played (is avifil32.so beside the program?)");
 
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool offscreen = driver && std::strcmp(driver, "offscreen") == 0;
+    // The brief loop's memory is read before the decode limit is measured:
+    // the clip's packets and the decoders made for that are not the demo's.
+    BriefFigures brief;
+    if (options.brief && !BriefLoop(demo, options, offscreen, &brief)) return Fail("the loop could not be measured");
+
+    // The demo removed its unpacked clip once the stream was open: the
+    // decode-only figures read a copy of their own.
+    bench::ClipPackets clip;
+    bool loaded = false;
+    if (clipPath) {
+        loaded = clip.Load(options.clip, &error);
+    } else {
+        ClipFile copy = UnpackClipCopy(EmbeddedClipData(), EmbeddedClipSize());
+        loaded = !copy.path.empty() && clip.Load(copy.path, &error);
+        RemoveClip(copy);
+    }
+    if (!loaded) return Fail(error.empty() ? "cannot unpack the clip" : error);
+    const double decodePerFrame = DecodeOnlySecondsPerFrame(clip, options.rounds, &error);
+    if (decodePerFrame <= 0) return Fail(error);
+
+    if (options.brief) {
+        std::printf("cube_bench: %.1f passes/s, cpu %.1f us/pass, private %.1f MiB, decode %.1f frames/s\n",
+                    brief.passesPerSecond, brief.cpuPerPass * 1e6, brief.privateMiB, 1.0 / decodePerFrame);
+        return 0;
+    }
     std::printf("cube_bench: %s, SDL video driver %s, vsync off\n", renderer ? renderer : "unknown renderer",
                 driver ? driver : "unknown");
     if (offscreen)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,12 +59,16 @@ private:
     static inline std::int64_t now_ = 0;
 };
 
-// Takes the back buffer at Present, in the passes that want it.
+// Takes the back buffer at Present, in the passes that want it: a picture
+// at once, and for the video a copy that GL makes while the next pass runs
+// (TakeVideoPicture hands it out a pass later).
 class PresentGrabber {
 public:
     PresentGrabber() {
         platform::gl::SetPresentHook([this](IDirect3DDevice9* device) {
-            if (!wanted_) return;
+            device_ = device;
+            if (video_) taken_ = platform::gl::StartBackBufferCopy(device);
+            if (!wanted_ || (video_ && !taken_)) return;
             int width = 0, height = 0;
             taken_ = platform::gl::ReadBackBuffer(device, rgba_, width, height);
             if (taken_) picture_ = capture::FromRgba(rgba_, width, height);
@@ -73,15 +78,22 @@ public:
     PresentGrabber(const PresentGrabber&) = delete;
     PresentGrabber& operator=(const PresentGrabber&) = delete;
 
-    void Want(bool wanted) {
+    void Want(bool wanted, bool video) {
         wanted_ = wanted;
+        video_ = video;
         taken_ = false;
     }
     bool Taken() const { return taken_; }
     const RgbPicture& Picture() const { return picture_; }
+    // Gives the oldest video copy not yet handed out to use; false when none.
+    bool TakeVideoPicture(const std::function<void(const platform::gl::BackBufferRows&)>& use) {
+        return device_ != nullptr && platform::gl::TakeBackBufferCopy(device_, use);
+    }
 
 private:
+    IDirect3DDevice9* device_ = nullptr;
     bool wanted_ = false;
+    bool video_ = false;
     bool taken_ = false;
     std::vector<std::uint8_t> rgba_;
     RgbPicture picture_;
@@ -219,10 +231,20 @@ int Run(const CaptureOptions& options) {
         progress.Finish();
         return Fail(message);
     };
+    // Each pass's video picture goes to the video a pass later, when GL has
+    // copied it; the last one after the loop.
+    auto addVideoPicture = [&](std::string* error) {
+        bool added = false;
+        grabber.TakeVideoPicture([&](const platform::gl::BackBufferRows& rows) {
+            if (video.frames() == 0 && !video.Open(rows.width, rows.height, rate, error)) return;
+            added = video.Add(rows.top, rows.stride, rows.width, rows.height, error);
+        });
+        return added;
+    };
     long written = 0;
     for (long pass = 1; pass <= options.frames; ++pass) {
         const bool picture = pictures && pass % options.every == 0;
-        grabber.Want(picture || !options.video.empty());
+        grabber.Want(picture, !options.video.empty());
         IDirect3DTexture9* textureBefore = ClipTextureObject(demo.clip);
         if (!DemoPass(demo)) return fail("the demo was asked to end in pass " + std::to_string(pass));
         if (pass == 1 && !options.clip.empty() && demo.clip.stream != nullptr &&
@@ -231,10 +253,8 @@ int Run(const CaptureOptions& options) {
         if (!grabber.Taken()) {
             if (picture || !options.video.empty())
                 return fail("pass " + std::to_string(pass) + " presented nothing (device lost)");
-        } else if (!options.video.empty()) {
-            const RgbPicture& shown = grabber.Picture();
-            if (pass == 1 && !video.Open(shown.width, shown.height, rate, &error)) return fail(error);
-            if (!video.Add(shown, &error)) return fail(error);
+        } else if (!options.video.empty() && pass > 1 && !addVideoPicture(&error)) {
+            return fail(error.empty() ? "the picture of pass " + std::to_string(pass - 1) + " was lost" : error);
         }
         if (picture) {
             const std::string path = PicturePath(options.out, pass);
@@ -245,7 +265,8 @@ int Run(const CaptureOptions& options) {
         }
         progress.Update(pass);
     }
-    if (!options.video.empty() && !video.Finish(&error)) return fail(error);
+    if (!options.video.empty() && (!addVideoPicture(&error) || !video.Finish(&error)))
+        return fail(error.empty() ? "the picture of the last pass was lost" : error);
     progress.Finish();
     const double seconds = progress.Seconds();
 

@@ -5,8 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -125,21 +130,44 @@ struct VideoFile::State {
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
     SwsContext* scaler = nullptr;
-    AVFrame* rgb = nullptr;      // the picture, in a buffer padded as libswscale reads
     AVFrame* frame = nullptr;    // in the encoder's pixel format
     AVPacket* packet = nullptr;
     long frames = 0;
     bool finished = false;
 
+    // Pictures handed over by Add, converted and encoded by the worker.
+    // Everything above belongs to the worker while it runs (Open to Finish).
+    static constexpr int kWaiting = 3;
+    struct Picture {
+        std::vector<std::uint8_t> rgba;  // top row first, rows packed
+        long number = 0;
+    };
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<Picture>> queued, spare;
+    bool ending = false;
+    std::string failure;  // the worker's first failure
+
     ~State() {
+        StopWorker();
         if (format != nullptr && format->pb != nullptr) avio_closep(&format->pb);
         avformat_free_context(format);
         avcodec_free_context(&codec);
         sws_freeContext(scaler);
-        av_frame_free(&rgb);
         av_frame_free(&frame);
         av_packet_free(&packet);
         if (!finished && !temporary.empty()) unlink(temporary.c_str());
+    }
+
+    void StopWorker() {
+        if (!worker.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ending = true;
+        }
+        changed.notify_all();
+        worker.join();
     }
 
     // Writes out every packet the encoder has ready.
@@ -158,6 +186,45 @@ struct VideoFile::State {
                 *error = "cannot write the video '" + path + "': " + AvError(written);
                 return false;
             }
+        }
+    }
+
+    bool Encode(const Picture& picture, std::string* error) {
+        if (av_frame_make_writable(frame) < 0) {
+            *error = "out of memory for the video";
+            return false;
+        }
+        const std::uint8_t* planes[1] = {picture.rgba.data()};
+        const int strides[1] = {codec->width * 4};
+        sws_scale(scaler, planes, strides, 0, codec->height, frame->data, frame->linesize);
+        frame->pts = picture.number;
+        const int sent = avcodec_send_frame(codec, frame);
+        if (sent < 0) {
+            *error = "the video encoder refused a frame: " + AvError(sent);
+            return false;
+        }
+        return Drain(error);
+    }
+
+    // The worker: converts and encodes the pictures in turn until told to end.
+    void Work() {
+        for (;;) {
+            std::unique_ptr<Picture> picture;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this] { return ending || !queued.empty(); });
+                if (queued.empty()) return;
+                picture = std::move(queued.front());
+                queued.pop_front();
+            }
+            std::string error;
+            const bool encoded = failure.empty() && Encode(*picture, &error);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!encoded && failure.empty()) failure = error.empty() ? "the video encoder stopped" : error;
+                spare.push_back(std::move(picture));
+            }
+            changed.notify_all();
         }
     }
 };
@@ -222,9 +289,8 @@ bool VideoFile::Open(int width, int height, FrameRate rate, std::string* error) 
     s.stream = avformat_new_stream(s.format, nullptr);
     s.codec = avcodec_alloc_context3(s.encoder);
     s.packet = av_packet_alloc();
-    s.rgb = av_frame_alloc();
     s.frame = av_frame_alloc();
-    if (s.stream == nullptr || s.codec == nullptr || s.packet == nullptr || s.rgb == nullptr || s.frame == nullptr) {
+    if (s.stream == nullptr || s.codec == nullptr || s.packet == nullptr || s.frame == nullptr) {
         *error = "out of memory for the video";
         return false;
     }
@@ -239,6 +305,7 @@ bool VideoFile::Open(int width, int height, FrameRate rate, std::string* error) 
     c->colorspace = AVCOL_SPC_SMPTE170M;
     c->color_primaries = AVCOL_PRI_SMPTE170M;
     c->color_trc = AVCOL_TRC_SMPTE170M;
+    c->thread_count = 0;  // as many as the encoder finds worth it
     if ((s.container->flags & AVFMT_GLOBALHEADER) != 0) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     SetQuality(c, &options);
@@ -258,55 +325,74 @@ bool VideoFile::Open(int width, int height, FrameRate rate, std::string* error) 
         return false;
     }
 
-    s.rgb->format = AV_PIX_FMT_RGB24;
-    s.rgb->width = width;
-    s.rgb->height = height;
     s.frame->format = c->pix_fmt;
     s.frame->width = width;
     s.frame->height = height;
-    s.scaler = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, c->pix_fmt,
+    // libswscale reads whole rows of RGBA pixels, at the picture's own width:
+    // no reading past a row, however it groups pixels.
+    s.scaler = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, c->pix_fmt,
                               SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
-    if (av_frame_get_buffer(s.rgb, 0) < 0 || av_frame_get_buffer(s.frame, 0) < 0 || s.scaler == nullptr) {
+    if (av_frame_get_buffer(s.frame, 0) < 0 || s.scaler == nullptr) {
         *error = "cannot set up the picture conversion for the video";
+        return false;
+    }
+    try {
+        for (int i = 0; i < State::kWaiting; ++i) {
+            s.spare.push_back(std::make_unique<State::Picture>());
+            s.spare.back()->rgba.resize(std::size_t(width) * height * 4);
+        }
+        s.worker = std::thread([&s] { s.Work(); });
+    } catch (const std::exception&) {
+        *error = "cannot start encoding the video";
         return false;
     }
     return true;
 }
 
-bool VideoFile::Add(const RgbPicture& picture, std::string* error) {
+bool VideoFile::Add(const std::uint8_t* top, std::ptrdiff_t stride, int width, int height, std::string* error) {
     State& s = *state_;
-    if (s.codec == nullptr) {
+    if (s.codec == nullptr || !s.worker.joinable()) {
         *error = "the video is not open";
         return false;
     }
-    if (picture.width != s.codec->width || picture.height != s.codec->height ||
-        picture.rgb.size() != std::size_t(picture.width) * picture.height * 3) {
-        *error = "a picture of " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+    if (width != s.codec->width || height != s.codec->height) {
+        *error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                  " does not fit the video of " + std::to_string(s.codec->width) + " x " +
                  std::to_string(s.codec->height);
         return false;
     }
-    if (av_frame_make_writable(s.rgb) < 0 || av_frame_make_writable(s.frame) < 0) {
-        *error = "out of memory for the video";
-        return false;
+    std::unique_ptr<State::Picture> picture;
+    {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.changed.wait(lock, [&s] { return !s.spare.empty() || !s.failure.empty(); });
+        if (!s.failure.empty()) {
+            *error = s.failure;
+            return false;
+        }
+        picture = std::move(s.spare.front());
+        s.spare.pop_front();
     }
-    av_image_copy_plane(s.rgb->data[0], s.rgb->linesize[0], picture.rgb.data(), picture.width * 3,
-                        picture.width * 3, picture.height);
-    sws_scale(s.scaler, s.rgb->data, s.rgb->linesize, 0, picture.height, s.frame->data, s.frame->linesize);
-    s.frame->pts = s.frames;
-    const int sent = avcodec_send_frame(s.codec, s.frame);
-    if (sent < 0) {
-        *error = "the video encoder refused a frame: " + AvError(sent);
-        return false;
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(picture->rgba.data() + rowBytes * y, top + stride * y, rowBytes);
+    picture->number = s.frames++;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.queued.push_back(std::move(picture));
     }
-    ++s.frames;
-    return s.Drain(error);
+    s.changed.notify_all();
+    return true;
 }
 
 bool VideoFile::Finish(std::string* error) {
     State& s = *state_;
     if (s.codec == nullptr) {
         *error = "the video is not open";
+        return false;
+    }
+    s.StopWorker();  // after the pictures waiting: the encoder is ours again
+    if (!s.failure.empty()) {
+        *error = s.failure;
         return false;
     }
     const int flushed = avcodec_send_frame(s.codec, nullptr);

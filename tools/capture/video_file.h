@@ -4,17 +4,22 @@
 // ".webm", ".avi", or any other that FFmpeg writes) and the first video
 // encoder the container holds from this list: H.264 (libx264), VP9
 // (libvpx-vp9), MPEG-4 Part 2 (FFmpeg's own), then the container's default.
-// Each packed RGB picture becomes the next frame at a constant frame rate,
+// Each RGBA picture becomes the next frame at a constant frame rate,
 // converted by libswscale to the encoder's pixel format (4:2:0 where it
-// takes it, BT.601 limited range, as players assume for this size). The file
-// is written under a temporary name beside it and renamed once complete: a
-// run that fails leaves no broken video, and a file of that name is replaced
-// only by a finished one.
+// takes it, BT.601 limited range, as players assume for this size). Add only
+// copies the rows and returns: the conversion, the encoder (with as many
+// threads as it likes) and the container run on a thread of their own, so
+// the caller draws the next picture meanwhile; a few pictures wait at most,
+// then Add waits for room. The file is written under a temporary name beside
+// it and renamed once complete: a run that fails leaves no broken video, and
+// a file of that name is replaced only by a finished one.
 //
 // What it does NOT do: audio, a frame rate that changes, pictures whose size
 // differs from the first one's (refused).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -57,7 +62,10 @@ public:
 
     // Starts the file (Choose first): width x height pictures at the rate.
     bool Open(int width, int height, FrameRate rate, std::string* error);
-    bool Add(const RgbPicture& picture, std::string* error);
+    // The next frame: RGBA8 rows of the video's size, top the top row and
+    // stride the bytes to the row below (negative for rows kept bottom up).
+    // False, with *error, once the encoding failed.
+    bool Add(const std::uint8_t* top, std::ptrdiff_t stride, int width, int height, std::string* error);
     // Drains the encoder, ends the container and gives the file its name.
     bool Finish(std::string* error);
 
