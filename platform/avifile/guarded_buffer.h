@@ -47,7 +47,7 @@ public:
 
     GuardedBuffer() = default;
     explicit GuardedBuffer(std::size_t size, std::size_t aligned_at = 0)
-        : size_(size), storage_(new std::uint8_t[size + kGuardBytes + kAlignment]()) {
+        : size_(size), storage_(new std::uint8_t[size + kGuardBytes + kAlignment + kGranule]()) {
         const auto address = reinterpret_cast<std::uintptr_t>(storage_.get()) + aligned_at;
         bytes_ = storage_.get() + (kAlignment - address % kAlignment) % kAlignment;
         std::memset(guard(), kPattern, kGuardBytes);
@@ -72,14 +72,24 @@ public:
     }
 
 private:
+    // AddressSanitizer can leave the first bytes of an 8-byte granule
+    // addressable and poison the rest, not the reverse: a poisoned region
+    // that ended inside a granule whose tail is addressable (the spare bytes
+    // of the alignment) would leave the guard's last bytes unpoisoned. The
+    // region runs on to the granule's end, into spare storage.
+    static constexpr std::size_t kGranule = 8;
     std::uint8_t* guard() { return bytes_ + size_; }
+    std::size_t PoisonedBytes() {
+        const auto end = reinterpret_cast<std::uintptr_t>(guard()) + kGuardBytes;
+        return kGuardBytes + (kGranule - end % kGranule) % kGranule;
+    }
     void Poison(bool on) {
 #if defined(AVI_GUARD_POISON)
         if (!bytes_) return;
         if (on)
-            ASAN_POISON_MEMORY_REGION(guard(), kGuardBytes);
+            ASAN_POISON_MEMORY_REGION(guard(), PoisonedBytes());
         else
-            ASAN_UNPOISON_MEMORY_REGION(guard(), kGuardBytes);
+            ASAN_UNPOISON_MEMORY_REGION(guard(), PoisonedBytes());
 #else
         (void)on;
 #endif
