@@ -9,6 +9,7 @@
 #include "platform/d3dx9.h"
 #include "platform/packed_dib.h"
 #include "platform/system.h"
+#include "platform/texture_upload.h"
 
 namespace {
 
@@ -63,9 +64,15 @@ std::string PutFrame(Texture& texture, const BITMAPINFOHEADER* dib) {
     if (size == 0) return "the AVI module delivered a frame that is not a packed DIB";
     const UINT width = UINT(dib->biWidth), height = UINT(std::abs(dib->biHeight));
     IDirect3DTexture9* made = nullptr;
+    // The old frame is let go of once the new one exists; until then the
+    // device may fill the new one in the old one's storage rather than hold
+    // two frames.
+    auto* upload = dynamic_cast<platform::TextureUpload*>(EngineState.Device);
+    if (upload) upload->OfferStorage(texture.texture);
     const HRESULT result = D3DXCreateTextureFromFileInMemoryEx(
         EngineState.Device, dib, UINT(size), width, height, 1, 0, D3DFMT_R8G8B8, D3DPOOL_MANAGED,
         D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, &made);
+    if (upload) upload->OfferStorage(nullptr);
     if (result != S_OK || made == nullptr) {
         char text[96];
         std::snprintf(text, sizeof text, "no texture could be made from the %u x %u frame (error 0x%08X)", width,

@@ -443,6 +443,11 @@ HRESULT GlDevice::FillTextureFromRows(IDirect3DTexture9* texture, const BYTE* to
     return ours->FillFromRows(top, pitch);
 }
 
+void GlDevice::OfferStorage(IDirect3DTexture9* outgoing) {
+    auto* ours = dynamic_cast<GlTexture*>(outgoing);
+    shared_->storageOffer = Owns(ours) ? ours : nullptr;
+}
+
 HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD, D3DPOOL, IDirect3DVertexBuffer9** buffer,
                                      void*) {
     return GlVertexBuffer::Create(shared_, length, usage, buffer);

@@ -63,6 +63,7 @@ public:
                           IDirect3DTexture9** texture, void* sharedHandle) override;
     HRESULT CreateTextureSharing(IDirect3DTexture9* source, IDirect3DTexture9** texture) override;
     HRESULT FillTextureFromRows(IDirect3DTexture9* texture, const BYTE* top, INT pitch) override;
+    void OfferStorage(IDirect3DTexture9* outgoing) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
                                void* sharedHandle) override;
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,

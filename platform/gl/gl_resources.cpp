@@ -138,6 +138,7 @@ GlTexture::GlTexture(std::shared_ptr<DeviceShared> shared, UINT width, UINT heig
 }
 
 GlTexture::~GlTexture() {
+    if (shared_->storageOffer == this) shared_->storageOffer = nullptr;
     // The GL texture goes to the pool for the next texture of this size and
     // format, with the version of level 0 it holds. A level 0 released while
     // locked for writing may have been drawn half written: not known.
@@ -237,7 +238,7 @@ HRESULT GlTexture::FillFromRows(const BYTE* top, INT pitch) {
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    if (!name_) TakeGlTexture();
+    if (!name_ && !TakeOfferedGlTexture()) TakeGlTexture();
     shared_->cache.BindTexture(name_.Get());
     const auto width = static_cast<GLsizei>(width_);
     const auto height = static_cast<GLsizei>(height_);
@@ -324,6 +325,22 @@ GLuint GlTexture::Prepare() {
 UINT GlTexture::LevelWidth(UINT level) const { return std::max(width_ >> level, 1u); }
 UINT GlTexture::LevelHeight(UINT level) const { return std::max(height_ >> level, 1u); }
 UINT GlTexture::Pitch(UINT level) const { return LevelWidth(level) * bytesPerPixel_; }
+
+bool GlTexture::TakeOfferedGlTexture() {
+    GlTexture* offered = std::exchange(shared_->storageOffer, nullptr);
+    if (!offered || offered == this || !offered->name_ || !(offered->PoolKey() == PoolKey())) return false;
+    Level& level = offered->levelState_[0];
+    // Contents that GL alone holds and another texture shares must stay.
+    if (level.locked || (level.pixels && !level.pixels->bytes && level.pixels.use_count() > 1)) return false;
+    name_ = std::move(offered->name_);
+    // GL held the offered texture's only copy: it now reads as zeros. A CPU
+    // copy goes to a GL texture again at its next draw.
+    if (level.pixels && !level.pixels->bytes) level.pixels.reset();
+    level.stale = true;
+    offered->heldVersion_ = 0;
+    ++shared_->counters.textureReuses;
+    return true;
+}
 
 void GlTexture::TakeGlTexture() {
     if (auto reused = shared_->texturePool.Take(PoolKey(), LevelZeroVersion())) {

@@ -32,10 +32,11 @@
 // GL takes no negative row step, and one upload a row costs twice one
 // upload at 1080p. That frame would otherwise be held three times
 // (the decoder's picture, the CPU copy, GL's), and it is replaced a pass
-// later. Two GL textures of a frame's size still live: the video step
-// fills the new frame's texture while it holds the one before, which it
-// lets go of only once the new one exists (a frame that fails leaves the
-// last picture); the pool hands the released one to the next frame. A lock
+// later. The video step fills the new frame's texture while it still holds
+// the one before, which it lets go of only once the new one exists (a frame
+// that fails leaves the last picture); it offers the old one's storage
+// (TextureUpload::OfferStorage), and the fill writes into that GL texture
+// rather than a second frame-sized one. A lock of such a level
 // reads it back from GL; so does dropping the GL objects while
 // the context lives (Reset, a simulated loss). Only a context that is itself
 // lost (a GPU reset) takes such contents with it: the level then reads as
@@ -128,6 +129,8 @@ struct LevelPixels {
     std::uint64_t version = 0;
 };
 
+class GlTexture;
+
 // What a device shares with the resources it made.
 struct DeviceShared {
     Counters counters;
@@ -136,6 +139,10 @@ struct DeviceShared {
     SpareMemory spareMemory;
     // The next version number of texture contents; 0 means "not known".
     std::uint64_t nextVersion = 1;
+    // A texture its caller releases once the next FillFromRows of its size
+    // and format has succeeded; that fill may take its GL texture. Null when
+    // none is offered.
+    GlTexture* storageOffer = nullptr;
     // Null once the device is gone.
     GlContext* context = nullptr;
     // GL objects exist and GL may be called.
@@ -203,6 +210,9 @@ private:
     // A GL texture for the first draw: the pool's one that holds level 0
     // already, the pool's latest of this size and format, or a new one.
     void TakeGlTexture();
+    // The offered texture's GL texture (DeviceShared::storageOffer), which
+    // then holds nothing known; false when none fits.
+    bool TakeOfferedGlTexture();
     void UploadLevel(UINT level);
 
     std::shared_ptr<DeviceShared> shared_;

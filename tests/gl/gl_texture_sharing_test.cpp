@@ -55,6 +55,15 @@ std::vector<BYTE> RedOverBlueDib32() {
     return dib;
 }
 
+// A 32-bit DIB of one colour (0xRRGGBB).
+std::vector<BYTE> SolidDib32(std::uint32_t rgb) {
+    int row = 0;
+    std::vector<BYTE> dib = EmptyDib(32, &row);
+    for (int y = 0; y < kDibHeight; ++y)
+        for (int x = 0; x < kDibWidth; ++x) std::memcpy(&dib[40 + y * row + x * 4], &rgb, 4);
+    return dib;
+}
+
 class TexturePixelsTest : public GlDeviceTest {
 protected:
     // The engine's call for a decoded frame.
@@ -277,6 +286,55 @@ TEST_F(TexturePixelsTest, RowsGoOnlyIntoAWholeOneLevelX8R8G8B8Texture) {
     EXPECT_TRUE(ShowsRedOverBlue());
     ASSERT_EQ(device_->SetTexture(0, nullptr), S_OK);
     for (IDirect3DTexture9* t : {alpha, chain, target}) t->Release();
+}
+
+// The video step offers the frame it is about to let go of: the next frame
+// filled from rows writes into its GL texture, so one frame-sized GL texture
+// lives, not two. Only a fill of the same size and format takes it; the
+// offered texture then holds nothing known, and its release leaves no GL
+// texture behind for the next frame to take.
+TEST_F(TexturePixelsTest, AFrameFilledFromRowsTakesTheOfferedFramesStorage) {
+    Unlit();
+    auto* upload = dynamic_cast<platform::TextureUpload*>(device_);
+    ASSERT_NE(upload, nullptr);
+    const auto reuses = [&] { return platform::gl::CountersOf(device_)->textureReuses; };
+    IDirect3DTexture9* old = LoadFrame(RedOverBlueDib32());
+    ASSERT_NE(old, nullptr);
+
+    // Another size, and a fill refused: the offered frame keeps its picture.
+    IDirect3DTexture9* wider = nullptr;
+    ASSERT_EQ(device_->CreateTexture(8, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &wider, nullptr), S_OK);
+    const std::vector<std::uint32_t> green(8 * 4, 0xFF00FF00u);
+    upload->OfferStorage(old);
+    EXPECT_EQ(upload->FillTextureFromRows(wider, reinterpret_cast<const BYTE*>(green.data()), 16), D3DERR_INVALIDCALL);
+    ASSERT_EQ(upload->FillTextureFromRows(wider, reinterpret_cast<const BYTE*>(green.data()), 32), S_OK);
+    upload->OfferStorage(nullptr);
+    wider->Release();
+    DrawWith(old);
+    EXPECT_TRUE(ShowsRedOverBlue()) << "after fills it did not fit";
+
+    std::uint64_t before = reuses();
+    upload->OfferStorage(old);
+    IDirect3DTexture9* next = LoadFrame(SolidDib32(0x00FF00));
+    upload->OfferStorage(nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(reuses(), before + 1) << "the offered GL texture taken";
+    EXPECT_EQ(DrawWith(next), 0u);
+    EXPECT_TRUE(Near(Centre(), {0, 255, 0}));
+    ASSERT_EQ(device_->SetTexture(0, next), S_OK);
+    old->Release();
+
+    // Nothing of the old frame went to the pool: a frame made now without
+    // an offer takes no GL texture there.
+    before = reuses();
+    IDirect3DTexture9* third = LoadFrame(SolidDib32(0x0000FF));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(reuses(), before);
+    EXPECT_EQ(DrawWith(third), 0u);
+    EXPECT_TRUE(Near(Centre(), {0, 0, 255}));
+    ASSERT_EQ(device_->SetTexture(0, nullptr), S_OK);
+    next->Release();
+    third->Release();
 }
 
 }  // namespace
