@@ -18,14 +18,6 @@ public:
     // returns. D3DERR_INVALIDCALL for any other texture, a pitch shorter than
     // a row, or while the level is locked; the texture is then unchanged.
     virtual HRESULT FillTextureFromRows(IDirect3DTexture9* texture, const BYTE* top, INT pitch) = 0;
-    // The caller releases `outgoing` as soon as a texture of its size and
-    // format has been filled: the next FillTextureFromRows of such a texture
-    // may write into outgoing's storage instead of taking its own, and
-    // outgoing's contents are unknown from then on. Only that next fill may
-    // (a refused fill takes nothing); null withdraws the offer. A video
-    // frame a pass would otherwise hold two frames' storage, as the new one
-    // is filled while the old one still exists.
-    virtual void OfferStorage(IDirect3DTexture9* outgoing) = 0;
 
 protected:
     ~TextureUpload() = default;

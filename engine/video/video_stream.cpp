@@ -9,7 +9,7 @@
 #include "platform/d3dx9.h"
 #include "platform/packed_dib.h"
 #include "platform/system.h"
-#include "platform/texture_upload.h"
+#include "platform/texture_handover.h"
 
 namespace {
 
@@ -19,12 +19,25 @@ constexpr const char* kModuleName = "AVIFIL32.DLL";
 // the last of them is closed, and the file each stream came from. Beside
 // them, why the last open or frame failed, and the first function the module
 // lacked since the call being explained.
+// The frame a Texture last got from a stream, and the texture object that
+// holds it. Frame n of a stream is one picture however often it is asked
+// for: asked for again, the new texture's rows are the ones that object was
+// made from.
+struct ShownFrame {
+    const Texture* record = nullptr;
+    const IDirect3DTexture9* texture = nullptr;
+    PAVISTREAM stream = nullptr;
+    LONG frame = 0;
+    bool operator==(const ShownFrame&) const = default;
+};
+
 struct VideoLibrary {
     HMODULE module = nullptr;
     int users = 0;
     std::vector<std::pair<PAVISTREAM, PAVIFILE>> files;
     std::string error;
     const char* missing = nullptr;
+    ShownFrame shown;
 };
 
 VideoLibrary& Library() {
@@ -59,20 +72,23 @@ std::size_t DibByteCount(const BITMAPINFOHEADER& h) {
 }
 
 // Empty when the texture now shows the frame, else why not.
-std::string PutFrame(Texture& texture, const BITMAPINFOHEADER* dib) {
+std::string PutFrame(Texture& texture, const BITMAPINFOHEADER* dib, PAVISTREAM stream, LONG frame) {
     const std::size_t size = dib ? DibByteCount(*dib) : 0;
     if (size == 0) return "the AVI module delivered a frame that is not a packed DIB";
     const UINT width = UINT(dib->biWidth), height = UINT(std::abs(dib->biHeight));
     IDirect3DTexture9* made = nullptr;
     // The old frame is let go of once the new one exists; until then the
     // device may fill the new one in the old one's storage rather than hold
-    // two frames.
-    auto* upload = dynamic_cast<platform::TextureUpload*>(EngineState.Device);
-    if (upload) upload->OfferStorage(texture.texture);
+    // two frames, and keep what it holds for the same frame asked for again.
+    const ShownFrame asked{&texture, texture.texture, stream, frame};
+    auto* handover = dynamic_cast<platform::TextureHandover*>(EngineState.Device);
+    using Rows = platform::TextureHandover::Rows;
+    if (handover && texture.texture)
+        handover->OfferStorage(texture.texture, asked == Library().shown ? Rows::kSameAsOutgoing : Rows::kNew);
     const HRESULT result = D3DXCreateTextureFromFileInMemoryEx(
         EngineState.Device, dib, UINT(size), width, height, 1, 0, D3DFMT_R8G8B8, D3DPOOL_MANAGED,
         D3DX_FILTER_TRIANGLE, D3DX_DEFAULT, 0, nullptr, nullptr, &made);
-    if (upload) upload->OfferStorage(nullptr);
+    if (handover) handover->OfferStorage(nullptr, Rows::kNew);
     if (result != S_OK || made == nullptr) {
         char text[96];
         std::snprintf(text, sizeof text, "no texture could be made from the %u x %u frame (error 0x%08X)", width,
@@ -83,6 +99,7 @@ std::string PutFrame(Texture& texture, const BITMAPINFOHEADER* dib) {
     texture.height = std::int32_t(height);
     if (texture.texture) texture.texture->Release();
     texture.texture = made;
+    Library().shown = {&texture, made, stream, frame};
     return {};
 }
 
@@ -117,6 +134,7 @@ std::string ModuleReason(HRESULT result) {
 VideoStream OpenVideoStream(const char* fileName) {
     VideoLibrary& lib = Library();
     lib.error.clear();
+    lib.shown = {};
     if (lib.module == nullptr) {
         lib.module = LoadLibraryA(kModuleName);
         if (lib.module == nullptr) {
@@ -176,7 +194,7 @@ int ShowVideoFrame(VideoStream video, ObjectHandle handle, int frame) {
     }
     const auto* dib = static_cast<const BITMAPINFOHEADER*>(AVI(AVIStreamGetFrame, decompressor, LONG(frame)));
     if (dib) {
-        lib.error = PutFrame(*texture, dib);
+        lib.error = PutFrame(*texture, dib, stream, LONG(frame));
     } else {
         lib.error = ModuleText();  // "the video stream has no frames", ...
         if (lib.error.empty()) lib.error = "frame " + std::to_string(frame) + " cannot be decoded";
@@ -188,6 +206,7 @@ int ShowVideoFrame(VideoStream video, ObjectHandle handle, int frame) {
 int CloseVideoStream(VideoStream video) {
     PAVISTREAM stream = StreamOf(video);
     VideoLibrary& lib = Library();
+    lib.shown = {};
     if (stream) {
         auto it = std::find_if(lib.files.begin(), lib.files.end(), [&](const auto& f) { return f.first == stream; });
         // Not open: its objects may be gone already, and the module belongs

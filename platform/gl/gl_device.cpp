@@ -443,9 +443,10 @@ HRESULT GlDevice::FillTextureFromRows(IDirect3DTexture9* texture, const BYTE* to
     return ours->FillFromRows(top, pitch);
 }
 
-void GlDevice::OfferStorage(IDirect3DTexture9* outgoing) {
+void GlDevice::OfferStorage(IDirect3DTexture9* outgoing, Rows rows) {
     auto* ours = dynamic_cast<GlTexture*>(outgoing);
     shared_->storageOffer = Owns(ours) ? ours : nullptr;
+    shared_->offerHasSameRows = shared_->storageOffer != nullptr && rows == Rows::kSameAsOutgoing;
 }
 
 HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD, D3DPOOL, IDirect3DVertexBuffer9** buffer,

@@ -15,12 +15,14 @@
 #include "platform/gl/gl_read_back.h"
 #include "platform/gl/gl_resources.h"
 #include "platform/ref_counted.h"
+#include "platform/texture_handover.h"
 #include "platform/texture_sharing.h"
 #include "platform/texture_upload.h"
 
 namespace platform::gl {
 
-class GlDevice final : public RefCounted<IDirect3DDevice9>, public TextureSharing, public TextureUpload {
+class GlDevice final : public RefCounted<IDirect3DDevice9>, public TextureSharing, public TextureUpload,
+                       public TextureHandover {
 public:
     // Takes the context (current on this thread); fills in a windowed back
     // buffer size of 0 from the window. D3DERR_NOTAVAILABLE, with the reason
@@ -63,7 +65,7 @@ public:
                           IDirect3DTexture9** texture, void* sharedHandle) override;
     HRESULT CreateTextureSharing(IDirect3DTexture9* source, IDirect3DTexture9** texture) override;
     HRESULT FillTextureFromRows(IDirect3DTexture9* texture, const BYTE* top, INT pitch) override;
-    void OfferStorage(IDirect3DTexture9* outgoing) override;
+    void OfferStorage(IDirect3DTexture9* outgoing, Rows rows) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer,
                                void* sharedHandle) override;
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,

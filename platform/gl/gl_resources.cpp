@@ -238,7 +238,13 @@ HRESULT GlTexture::FillFromRows(const BYTE* top, INT pitch) {
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    if (!name_ && !TakeOfferedGlTexture()) TakeGlTexture();
+    bool kept = false;
+    if (!name_ && !TakeOfferedGlTexture(pitch, &kept)) TakeGlTexture();
+    rowsVersion_ = level.pixels->version;
+    rowsPitch_ = pitch;
+    level.stale = false;
+    heldVersion_ = level.pixels->version;
+    if (kept) return S_OK;
     shared_->cache.BindTexture(name_.Get());
     const auto width = static_cast<GLsizei>(width_);
     const auto height = static_cast<GLsizei>(height_);
@@ -256,8 +262,6 @@ HRESULT GlTexture::FillFromRows(const BYTE* top, INT pitch) {
             GL_CALL(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_BGRA, GL_UNSIGNED_BYTE,
                                     top + std::ptrdiff_t{pitch} * y));
     }
-    level.stale = false;
-    heldVersion_ = level.pixels->version;
     ++shared_->counters.textureUploads;
     shared_->counters.textureUploadBytes += rowBytes * height_;
     return S_OK;
@@ -326,12 +330,17 @@ UINT GlTexture::LevelWidth(UINT level) const { return std::max(width_ >> level, 
 UINT GlTexture::LevelHeight(UINT level) const { return std::max(height_ >> level, 1u); }
 UINT GlTexture::Pitch(UINT level) const { return LevelWidth(level) * bytesPerPixel_; }
 
-bool GlTexture::TakeOfferedGlTexture() {
+bool GlTexture::TakeOfferedGlTexture(INT pitch, bool* kept) {
     GlTexture* offered = std::exchange(shared_->storageOffer, nullptr);
+    const bool sameRows = std::exchange(shared_->offerHasSameRows, false);
     if (!offered || offered == this || !offered->name_ || !(offered->PoolKey() == PoolKey())) return false;
     Level& level = offered->levelState_[0];
     // Contents that GL alone holds and another texture shares must stay.
     if (level.locked || (level.pixels && !level.pixels->bytes && level.pixels.use_count() > 1)) return false;
+    const std::uint64_t version = offered->LevelZeroVersion();
+    *kept = sameRows && version != 0 && offered->rowsVersion_ == version && offered->heldVersion_ == version &&
+            !level.stale && offered->rowsPitch_ == pitch;
+    rowsBottomUp_ = offered->rowsBottomUp_;
     name_ = std::move(offered->name_);
     // GL held the offered texture's only copy: it now reads as zeros. A CPU
     // copy goes to a GL texture again at its next draw.

@@ -35,8 +35,9 @@
 // later. The video step fills the new frame's texture while it still holds
 // the one before, which it lets go of only once the new one exists (a frame
 // that fails leaves the last picture); it offers the old one's storage
-// (TextureUpload::OfferStorage), and the fill writes into that GL texture
-// rather than a second frame-sized one. A lock of such a level
+// (TextureHandover), and the fill writes into that GL texture rather than a
+// second frame-sized one, or, for the same frame asked for again, keeps
+// what that GL texture holds and uploads nothing. A lock of such a level
 // reads it back from GL; so does dropping the GL objects while
 // the context lives (Reset, a simulated loss). Only a context that is itself
 // lost (a GPU reset) takes such contents with it: the level then reads as
@@ -143,6 +144,9 @@ struct DeviceShared {
     // and format has succeeded; that fill may take its GL texture. Null when
     // none is offered.
     GlTexture* storageOffer = nullptr;
+    // The offer's caller says the next fill's rows are those the offered
+    // texture was filled from.
+    bool offerHasSameRows = false;
     // Null once the device is gone.
     GlContext* context = nullptr;
     // GL objects exist and GL may be called.
@@ -211,8 +215,10 @@ private:
     // already, the pool's latest of this size and format, or a new one.
     void TakeGlTexture();
     // The offered texture's GL texture (DeviceShared::storageOffer), which
-    // then holds nothing known; false when none fits.
-    bool TakeOfferedGlTexture();
+    // then holds nothing known; false when none fits. *kept: the GL texture
+    // holds these very rows already (the offer said they are the same, and
+    // it still holds what they filled it with), so nothing is uploaded.
+    bool TakeOfferedGlTexture(INT pitch, bool* kept);
     void UploadLevel(UINT level);
 
     std::shared_ptr<DeviceShared> shared_;
@@ -236,6 +242,10 @@ private:
     // device no longer derives the chain from level 0.
     bool callerFillsMips_ = false;
     bool rowsBottomUp_ = false;
+    // The version FillFromRows gave level 0 and the row step it was given;
+    // the level holds exactly those rows while its version is still this.
+    std::uint64_t rowsVersion_ = 0;
+    INT rowsPitch_ = 0;
     TextureName name_;
 };
 

@@ -459,6 +459,10 @@ HRESULT RecordingDevice::SetTexture(DWORD stage, IDirect3DTexture9* texture) {
     return S_OK;
 }
 
+void RecordingDevice::OfferStorage(IDirect3DTexture9* outgoing, Rows rows) {
+    log_->Add("OfferStorage(" + Name(outgoing) + (rows == Rows::kSameAsOutgoing ? ", same rows)" : ")"));
+}
+
 HRESULT RecordingDevice::GetTexture(DWORD stage, IDirect3DTexture9** texture) {
     if (!texture || stage != 0) return D3DERR_INVALIDCALL;
     *texture = texture_;

@@ -40,6 +40,7 @@
 #include "platform/d3d9.h"
 #include "platform/d3dx9.h"
 #include "platform/ref_counted.h"
+#include "platform/texture_handover.h"
 
 namespace platform::recording {
 
@@ -122,7 +123,7 @@ private:
     Direct3DScript script_;
 };
 
-class RecordingDevice final : public IDirect3DDevice9 {
+class RecordingDevice final : public IDirect3DDevice9, public platform::TextureHandover {
 public:
     RecordingDevice(std::shared_ptr<CallLog> log, const D3DPRESENT_PARAMETERS& params);
     ~RecordingDevice();
@@ -169,6 +170,8 @@ public:
     HRESULT SetMaterial(const D3DMATERIAL9* material) override;
     HRESULT GetMaterial(D3DMATERIAL9* material) override;
     HRESULT SetTexture(DWORD stage, IDirect3DTexture9* texture) override;
+    // Recorded only: a texture made here always takes storage of its own.
+    void OfferStorage(IDirect3DTexture9* outgoing, Rows rows) override;
     HRESULT GetTexture(DWORD stage, IDirect3DTexture9** texture) override;
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** texture, void* sharedHandle) override;

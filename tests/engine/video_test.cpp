@@ -96,6 +96,40 @@ TEST_F(VideoTest, EachFrameReplacesTheTexturesObjectBehindTheSameHandle) {
     CloseVideoStream(stream);
 }
 
+// Before each new texture the texture it replaces is offered to the device;
+// the same frame (after clamping) of the same open stream, put into the
+// same Texture again, is offered as the same rows. A frame that fails
+// changes nothing of that; a stream opened again starts afresh.
+TEST_F(VideoTest, TheSameFrameOfTheSameStreamIsOfferedAsTheSameRows) {
+    VideoStream stream = OpenVideoStream("clip.avi");
+    struct Step {
+        int frame;
+        bool decodes;
+        bool reopen;  // close the stream and open the file again first
+        bool same;
+    };
+    const Step steps[] = {{0, true, false, false},  {0, true, false, true},   {1, true, false, false},
+                          {1, true, false, true},   {500, true, false, false}, {374, true, false, true},
+                          {2, false, false, false}, {374, true, false, true},  {374, true, true, false}};
+    Texture* t = reinterpret_cast<Texture*>(texture);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.frame);
+        if (step.reopen) {
+            CloseVideoStream(stream);
+            FakeAvi::streamsOpened = 0;  // the same stream object as before
+            stream = OpenVideoStream("clip.avi");
+        }
+        FakeAvi::frames = step.decodes;
+        const std::string outgoing = Device().NameOf(t->texture);
+        log->Clear();
+        ASSERT_EQ(ShowVideoFrame(stream, texture, step.frame), 1);
+        std::vector<std::string> offers;  // none where no frame came
+        if (step.decodes) offers = {"OfferStorage(" + outgoing + (step.same ? ", same rows)" : ")"), "OfferStorage(null)"};
+        EXPECT_EQ(log->Only({"OfferStorage"}), offers);
+    }
+    CloseVideoStream(stream);
+}
+
 TEST_F(VideoTest, NoStreamNoFrameOrNoTextureLeaveTheTextureAlone) {
     Texture* t = reinterpret_cast<Texture*>(texture);
     IDirect3DTexture9* before = t->texture;

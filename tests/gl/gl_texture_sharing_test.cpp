@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/d3dx9.h"
+#include "platform/texture_handover.h"
 #include "platform/texture_sharing.h"
 #include "platform/texture_upload.h"
 #include "platform/vfw.h"
@@ -296,7 +297,10 @@ TEST_F(TexturePixelsTest, RowsGoOnlyIntoAWholeOneLevelX8R8G8B8Texture) {
 TEST_F(TexturePixelsTest, AFrameFilledFromRowsTakesTheOfferedFramesStorage) {
     Unlit();
     auto* upload = dynamic_cast<platform::TextureUpload*>(device_);
+    auto* handover = dynamic_cast<platform::TextureHandover*>(device_);
     ASSERT_NE(upload, nullptr);
+    ASSERT_NE(handover, nullptr);
+    using Rows = platform::TextureHandover::Rows;
     const auto reuses = [&] { return platform::gl::CountersOf(device_)->textureReuses; };
     IDirect3DTexture9* old = LoadFrame(RedOverBlueDib32());
     ASSERT_NE(old, nullptr);
@@ -305,18 +309,18 @@ TEST_F(TexturePixelsTest, AFrameFilledFromRowsTakesTheOfferedFramesStorage) {
     IDirect3DTexture9* wider = nullptr;
     ASSERT_EQ(device_->CreateTexture(8, 4, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &wider, nullptr), S_OK);
     const std::vector<std::uint32_t> green(8 * 4, 0xFF00FF00u);
-    upload->OfferStorage(old);
+    handover->OfferStorage(old, Rows::kNew);
     EXPECT_EQ(upload->FillTextureFromRows(wider, reinterpret_cast<const BYTE*>(green.data()), 16), D3DERR_INVALIDCALL);
     ASSERT_EQ(upload->FillTextureFromRows(wider, reinterpret_cast<const BYTE*>(green.data()), 32), S_OK);
-    upload->OfferStorage(nullptr);
+    handover->OfferStorage(nullptr, Rows::kNew);
     wider->Release();
     DrawWith(old);
     EXPECT_TRUE(ShowsRedOverBlue()) << "after fills it did not fit";
 
     std::uint64_t before = reuses();
-    upload->OfferStorage(old);
+    handover->OfferStorage(old, Rows::kNew);
     IDirect3DTexture9* next = LoadFrame(SolidDib32(0x00FF00));
-    upload->OfferStorage(nullptr);
+    handover->OfferStorage(nullptr, Rows::kNew);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(reuses(), before + 1) << "the offered GL texture taken";
     EXPECT_EQ(DrawWith(next), 0u);
@@ -335,6 +339,52 @@ TEST_F(TexturePixelsTest, AFrameFilledFromRowsTakesTheOfferedFramesStorage) {
     ASSERT_EQ(device_->SetTexture(0, nullptr), S_OK);
     next->Release();
     third->Release();
+}
+
+// The same frame asked for again: the offer says the rows are those the
+// offered texture was filled from, and its GL texture is kept as it is,
+// nothing uploaded. Where the offered texture no longer holds exactly those
+// rows (written since), or the rows lie otherwise, the rows are uploaded.
+TEST_F(TexturePixelsTest, TheSameFrameAgainKeepsWhatTheOfferedTextureHolds) {
+    Unlit();
+    auto* handover = dynamic_cast<platform::TextureHandover*>(device_);
+    ASSERT_NE(handover, nullptr);
+    using Rows = platform::TextureHandover::Rows;
+    struct Step {
+        const char* what;
+        bool writtenSince;  // the shown texture locked and written after its fill
+        std::uint32_t rgb;
+        std::uint64_t uploads;
+    };
+    const Step steps[] = {{"same rows", false, 0x00FF00, 0},
+                          {"same rows again", false, 0x00FF00, 0},
+                          {"written since its fill", true, 0x00FF00, 1},
+                          {"same rows after that", false, 0x00FF00, 0}};
+    const std::uint64_t* uploads = &platform::gl::CountersOf(device_)->textureUploads;
+    IDirect3DTexture9* shown = LoadFrame(SolidDib32(0x00FF00));
+    ASSERT_NE(shown, nullptr);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.writtenSince) {
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(shown->LockRect(0, &locked, nullptr, 0), S_OK);
+            static_cast<std::uint32_t*>(locked.pBits)[0] = 0xFFFF00FFu;
+            ASSERT_EQ(shown->UnlockRect(0), S_OK);
+        }
+        const std::uint64_t before = *uploads;
+        handover->OfferStorage(shown, Rows::kSameAsOutgoing);
+        IDirect3DTexture9* made = LoadFrame(SolidDib32(step.rgb));
+        handover->OfferStorage(nullptr, Rows::kNew);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(*uploads - before, step.uploads);
+        ASSERT_EQ(device_->SetTexture(0, made), S_OK);
+        shown->Release();
+        shown = made;
+        EXPECT_EQ(DrawWith(made), 0u);
+        EXPECT_TRUE(Near(Centre(), RgbOf(step.rgb)));
+    }
+    ASSERT_EQ(device_->SetTexture(0, nullptr), S_OK);
+    shown->Release();
 }
 
 }  // namespace
