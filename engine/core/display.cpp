@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "engine/core/core.h"
+#include "engine/video/video.h"
 #include "platform/window.h"
 
 namespace {
@@ -156,6 +157,11 @@ StatusCode OpenDisplay(int width, int height, int depth, int mode) {
 
     if (e.DirectSound && e.DirectSound->SetCooperativeLevel(e.DisplayWindow, DSSCL_EXCLUSIVE) != S_OK)
         e.LastStatus = StatusSoundNotExclusive;
+    // The AVI module takes as long to load as the rest of start-up before
+    // the first frame: it loads on another core meanwhile. Not before now:
+    // the loader lets one thread load at a time, and the window, GL and
+    // input devices load libraries of their own.
+    PrepareVideoModule();
 
     Font* font = e.FontList->InsertAfterCursor();
     D3DXFONT_DESCA& desc = font->description;

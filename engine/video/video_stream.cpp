@@ -131,6 +131,10 @@ std::string ModuleReason(HRESULT result) {
 
 }  // namespace
 
+void PrepareVideoModule() {
+    if (Library().module == nullptr) PreloadLibrary(kModuleName);
+}
+
 VideoStream OpenVideoStream(const char* fileName) {
     VideoLibrary& lib = Library();
     lib.error.clear();
