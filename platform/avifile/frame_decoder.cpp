@@ -360,16 +360,27 @@ FrameDecoder::Feed FrameDecoder::DecodeThrough(std::int64_t target, std::int64_t
     if (!CanContinueTo(target, key)) Seek(key);
     *first_sent = std::min(*first_sent, next_send_);
     while (!Resolved(target)) {
-        const int result = avcodec_receive_frame(codec_.get(), received_.get());
+        // Where the last picture is in the DIB already (or there is none),
+        // the next one takes its place at once rather than arriving beside
+        // it: two pictures at a time would keep a picture's buffers more in
+        // the decoder's pool for good (12 MB at 2160p). picture_frame_ still
+        // names it: a request for it finds it in the DIB (dib_source_), so
+        // it is never converted again. One the request may still fall back
+        // to stays until the next one is there.
+        const bool replace = picture_frame_ < 0 || picture_frame_ == dib_source_;
+        AVFrame* into = replace ? picture_.get() : received_.get();
+        const int result = avcodec_receive_frame(codec_.get(), into);
         if (result == 0) {
             if (pending_.empty()) {  // more pictures than frames sent: not ours to show
-                av_frame_unref(received_.get());
+                av_frame_unref(into);
                 continue;
             }
             picture_frame_ = pending_.front();
             pending_.pop_front();
-            std::swap(picture_, received_);
-            av_frame_unref(received_.get());
+            if (!replace) {
+                std::swap(picture_, received_);
+                av_frame_unref(received_.get());
+            }
             picture_since_seek_ = true;
             without_picture_ = 0;
             state_[picture_frame_] = ChunkState::unknown;

@@ -136,7 +136,9 @@ private:
     std::unique_ptr<AVCodecContext, CodecContextFree> codec_;  // null for uncompressed video
     std::unique_ptr<AVPacket, PacketFree> packet_;
     std::unique_ptr<AVFrame, PictureFree> received_;
-    std::unique_ptr<AVFrame, PictureFree> picture_;  // the last picture out of the decoder
+    // The last picture out of the decoder; let go of once it is in the DIB
+    // and the decoder is asked for the next one.
+    std::unique_ptr<AVFrame, PictureFree> picture_;
     std::unique_ptr<AVFrame, PictureFree> scaled_;   // libswscale's output where it cannot write the DIB itself
     std::unique_ptr<SwsContext, ScalerFree> scaler_;
 
@@ -144,7 +146,7 @@ private:
     std::vector<ChunkState> state_;
     std::deque<std::int64_t> pending_;  // frames sent, pictures not yet out, in order
     std::int64_t next_send_ = 0;
-    std::int64_t picture_frame_ = -1;  // frame of picture_
+    std::int64_t picture_frame_ = -1;  // frame of the last picture out of the decoder
     bool picture_since_seek_ = false;  // tells a skipped leading B-frame from a skipped frame
     bool draining_ = false;
     std::int64_t seek_key_ = 0;        // where the decoder started decoding last
