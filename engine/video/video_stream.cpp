@@ -15,22 +15,21 @@ namespace {
 
 constexpr const char* kModuleName = "AVIFIL32.DLL";
 
-// The AVIFile module, loaded once for all open streams and unloaded when
-// the last of them is closed, and the file each stream came from. Beside
-// them, why the last open or frame failed, and the first function the module
-// lacked since the call being explained.
-// The frame a Texture last got from a stream, and the texture object that
-// holds it. Frame n of a stream is one picture however often it is asked
-// for: asked for again, the new texture's rows are the ones that object was
-// made from.
+// The frame a texture object was made from: frame n of a stream is one
+// picture however often it is asked for, so when the Texture holding that
+// object is given the same frame again, the new texture's rows are the ones
+// that object was made from.
 struct ShownFrame {
-    const Texture* record = nullptr;
     const IDirect3DTexture9* texture = nullptr;
     PAVISTREAM stream = nullptr;
     LONG frame = 0;
     bool operator==(const ShownFrame&) const = default;
 };
 
+// The AVIFile module, loaded once for all open streams and unloaded when
+// the last of them is closed, and the file each stream came from. Beside
+// them, why the last open or frame failed, the first function the module
+// lacked since the call being explained, and the frame put last.
 struct VideoLibrary {
     HMODULE module = nullptr;
     int users = 0;
@@ -80,7 +79,7 @@ std::string PutFrame(Texture& texture, const BITMAPINFOHEADER* dib, PAVISTREAM s
     // The old frame is let go of once the new one exists; until then the
     // device may fill the new one in the old one's storage rather than hold
     // two frames, and keep what it holds for the same frame asked for again.
-    const ShownFrame asked{&texture, texture.texture, stream, frame};
+    const ShownFrame asked{texture.texture, stream, frame};
     auto* handover = dynamic_cast<platform::TextureHandover*>(EngineState.Device);
     using Rows = platform::TextureHandover::Rows;
     if (handover && texture.texture)
@@ -99,7 +98,7 @@ std::string PutFrame(Texture& texture, const BITMAPINFOHEADER* dib, PAVISTREAM s
     texture.height = std::int32_t(height);
     if (texture.texture) texture.texture->Release();
     texture.texture = made;
-    Library().shown = {&texture, made, stream, frame};
+    Library().shown = {made, stream, frame};
     return {};
 }
 
