@@ -53,9 +53,6 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
     platform::system::ModuleLoadError().clear();
     return Loader().load(fileName);
 }
-void PreloadLibrary(LPCSTR fileName) {
-    if (g_loader == nullptr) platform::system::PreloadProgramModule(fileName);
-}
 const char* ModuleLoadErrorText() { return platform::system::ModuleLoadError().c_str(); }
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) { return Loader().find(module, name); }
 BOOL FreeLibrary(HMODULE module) { return Loader().free(module); }

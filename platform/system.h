@@ -30,11 +30,6 @@ HMODULE LoadLibraryA(LPCSTR fileName);
 // such file or directory"); empty after a success, or when the installed
 // loader gave no reason.
 const char* ModuleLoadErrorText();
-// Starts loading a module that LoadLibraryA will soon be asked for, on a
-// thread of its own, while the caller goes on (platform/system/
-// system_services.h says how). Nothing where a test has installed a loader
-// of its own.
-void PreloadLibrary(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
 

@@ -1,7 +1,6 @@
 #include <cstring>
 
 #include "engine/core/core.h"
-#include "engine/video/video.h"
 #include "platform/window.h"
 
 namespace {
@@ -71,11 +70,6 @@ StatusCode OpenWindowedDevice(int width, int height, const char* title, DWORD st
 
     e.DisplayWindow = OpenWindow(width, height, style, true, 0, 0, title);
     if (e.DisplayWindow == nullptr) return StatusNoDirect3D;
-    // The AVI module takes about as long to load as the rest of start-up
-    // before the first frame: it loads on another core meanwhile. Not before
-    // the window is open: the loader lets one thread load at a time, and
-    // making the window loads the GL driver, the largest library of all.
-    PrepareVideoModule();
     FillPresentParams(e.PresentParams, true, UINT(width), UINT(height), mode.Format, 0);
     return CreateTheDevice(behaviour);
 }
@@ -99,7 +93,6 @@ StatusCode OpenFullscreenDevice(int width, int height, int depth, int refreshRat
 
     e.DisplayWindow = OpenWindow(width, height, WS_POPUP, false, 0, 0, title);
     if (e.DisplayWindow == nullptr) return StatusNoDirect3D;
-    PrepareVideoModule();  // as for a window (OpenWindowedDevice)
     SetWindowTopmost(e.DisplayWindow, 0, 0, width, height);
     FillPresentParams(e.PresentParams, false, UINT(width), UINT(height), format, UINT(refreshRate));
     return CreateTheDevice(behaviour);

@@ -10,7 +10,3 @@
 // outside the engine its type says nothing more than that.
 inline PAVISTREAM StreamOf(VideoStream stream) { return reinterpret_cast<PAVISTREAM>(stream); }
 inline VideoStream VideoStreamOf(PAVISTREAM stream) { return reinterpret_cast<VideoStream>(stream); }
-
-// Starts loading the AVI module in the background, for a program that opens
-// a video stream soon after the display.
-void PrepareVideoModule();

@@ -130,10 +130,6 @@ std::string ModuleReason(HRESULT result) {
 
 }  // namespace
 
-void PrepareVideoModule() {
-    if (Library().module == nullptr) PreloadLibrary(kModuleName);
-}
-
 VideoStream OpenVideoStream(const char* fileName) {
     VideoLibrary& lib = Library();
     lib.error.clear();

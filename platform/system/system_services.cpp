@@ -12,9 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <utility>
 
 #include "platform/system.h"
 
@@ -80,66 +77,16 @@ std::string& ModuleLoadError() {
     return text;
 }
 
-namespace {
-
-// A path with a slash: dlopen takes it as it is and never searches
-// LD_LIBRARY_PATH or the working directory. Empty for a name that is no
-// module file name.
-std::string ModuleFilePath(LPCSTR fileName) {
-    const std::string name = ModuleFileName(fileName);
-    if (name.empty()) return {};
-    static const EngineLocation engine = LocateEngine();
-    return ModulePath(engine, name);
-}
-
-// The module being loaded ahead (PreloadProgramModule). Only the thread
-// that started the load touches it; the loading thread writes `handle`
-// before it ends, and join() makes that visible.
-struct Preload {
-    std::string path;
-    std::thread thread;
-    void* handle = nullptr;
-
-    // The handle the load gave for path, now that it is done; null when it
-    // failed or was for another path.
-    void* TakeFor(const std::string& wanted) {
-        if (thread.joinable()) thread.join();
-        if (wanted != path) return nullptr;
-        path.clear();
-        return std::exchange(handle, nullptr);
-    }
-    ~Preload() {
-        if (thread.joinable()) thread.join();
-        if (handle) dlclose(handle);
-    }
-};
-
-Preload& PreloadSlot() {
-    static Preload slot;
-    return slot;
-}
-
-}  // namespace
-
-void PreloadProgramModule(LPCSTR fileName) {
-    Preload& slot = PreloadSlot();
-    const std::string path = ModuleFilePath(fileName);
-    if (path.empty() || slot.thread.joinable() || slot.handle) return;
-    slot.path = path;
-    try {
-        slot.thread = std::thread([&slot] { slot.handle = dlopen(slot.path.c_str(), RTLD_NOW | RTLD_LOCAL); });
-    } catch (const std::system_error&) {
-        slot.path.clear();  // no thread: the module is loaded when asked for
-    }
-}
-
 HMODULE LoadProgramModule(LPCSTR fileName) {
-    const std::string path = ModuleFilePath(fileName);
-    if (path.empty()) {
+    const std::string name = ModuleFileName(fileName);
+    if (name.empty()) {
         ModuleLoadError() = std::string("not a module file name: '") + (fileName ? fileName : "") + "'";
         return nullptr;
     }
-    if (void* loaded = PreloadSlot().TakeFor(path)) return reinterpret_cast<HMODULE>(loaded);
+    // A path with a slash: dlopen takes it as it is and never searches
+    // LD_LIBRARY_PATH or the working directory.
+    static const EngineLocation engine = LocateEngine();
+    const std::string path = ModulePath(engine, name);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = dlerror();

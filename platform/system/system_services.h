@@ -12,12 +12,6 @@ void SleepMilliseconds(DWORD milliseconds);
 
 // Sets ModuleLoadErrorText() when it fails.
 HMODULE LoadProgramModule(LPCSTR fileName);
-// Starts loading the module on a thread of its own, for a LoadProgramModule
-// of that name soon after, which then takes what it loaded (waiting for it
-// if need be) instead of loading it again. The loader lets one thread load at
-// a time, so this pays where the caller goes on with other work. One module
-// at a time; a module never asked for is let go of at exit.
-void PreloadProgramModule(LPCSTR fileName);
 FARPROC FindModuleSymbol(HMODULE module, LPCSTR name);
 BOOL FreeProgramModule(HMODULE module);
 

@@ -1,13 +1,9 @@
 // Video commands against a stand-in AVI module installed through the module
 // loader seam, so every library call the engine makes can be seen.
-#include <dlfcn.h>
-
 #include <array>
 #include <cstring>
-#include <string>
 
 #include "tests/engine/engine_fixture.h"
-#include "platform/system.h"
 #include "tests/engine/fake_avi_module.h"
 
 namespace enginetest {
@@ -338,32 +334,6 @@ TEST_F(VideoTest, AMissingModuleGivesNoStream) {
     EXPECT_EQ(ShowVideoFrame(nullptr, texture, 0), 1);
     EXPECT_EQ(CloseVideoStream(nullptr), 0);
     EXPECT_EQ(FakeAvi::frees, 0);
-}
-
-// The AVI module loaded ahead (as the display opens) loads on its own, and
-// is the module the next LoadLibraryA hands out. A module that cannot be
-// loaded says why when asked for.
-TEST(ModuleLoadAhead, LoadsTheModuleBeforeLoadLibraryAsksForIt) {
-    const std::string path = std::string(ProgramDirectory()) + "/avifil32.so";
-    auto resident = [&path] {
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        if (handle) dlclose(handle);
-        return handle;
-    };
-    ASSERT_EQ(resident(), nullptr);
-    PreloadLibrary("AVIFIL32.DLL");
-    for (int waited = 0; waited < 1000 && !resident(); ++waited) Sleep(10);
-    void* loaded = resident();
-    ASSERT_NE(loaded, nullptr) << "not loaded within 10 s";
-    HMODULE module = LoadLibraryA("AVIFIL32.DLL");
-    ASSERT_NE(module, nullptr) << ModuleLoadErrorText();
-    EXPECT_EQ(static_cast<void*>(module), loaded);
-    EXPECT_NE(GetProcAddress(module, "AVIStreamGetFrame"), nullptr);
-    EXPECT_TRUE(FreeLibrary(module));
-
-    PreloadLibrary("NOSUCH.DLL");
-    EXPECT_EQ(LoadLibraryA("NOSUCH.DLL"), nullptr);
-    EXPECT_NE(std::string(ModuleLoadErrorText()).find("nosuch.so"), std::string::npos) << ModuleLoadErrorText();
 }
 
 }  // namespace
