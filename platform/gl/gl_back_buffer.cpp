@@ -84,8 +84,9 @@ bool BackBuffer::MakeFramebuffer(GlStateCache& cache) {
     cache.BindFramebuffer(framebuffer_.Get());
     colorBuffer_.Reset(GenRenderbuffer());
     GL_CALL(glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_.Get()));
-    // Channels as the window has them: without alpha, blending reads a
-    // destination alpha of 1 and read-back gives 255, in both places.
+    // Channels as the window has them, so that both places store pixels
+    // alike; alpha the back buffer format lacks is held at 1 in both
+    // (HoldsAlphaOpaque).
     bool keepAlpha = alpha_ || (windowUsable_ && window_.alpha > 0);
     GL_CALL(glRenderbufferStorage(GL_RENDERBUFFER, keepAlpha ? GL_RGBA8 : GL_RGB8, w, h));
     GL_CALL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_.Get()));

@@ -73,6 +73,11 @@ public:
     // with the depth lets the rasteriser clear both whole instead of keeping
     // bits nobody uses.
     bool HasStencil() const { return InWindow() && window_.stencil > 0; }
+    // The colour buffer carries alpha the back buffer format lacks (a window
+    // with alpha, or the framebuffer object copying it). Nothing may write
+    // that alpha but a clear to 1: blending then reads a destination alpha
+    // of 1, as without the channel, and a window with alpha stays opaque.
+    bool HoldsAlphaOpaque() const { return Exists() && !alpha_ && windowUsable_ && window_.alpha > 0; }
 
     // RGBA8, top row first.
     void Read(GlStateCache& cache, std::vector<std::uint8_t>& rgba);

@@ -509,7 +509,8 @@ void GlDevice::StartFrame() {
 
 bool GlDevice::PrepareDraw(const VertexLayout& layout) {
     GLuint texture = texture_ ? texture_->Prepare() : 0;
-    RenderTarget target{backBuffer_.Height(), backBuffer_.HasDepth(), backBuffer_.TopRowFirst()};
+    RenderTarget target{backBuffer_.Height(), backBuffer_.HasDepth(), backBuffer_.TopRowFirst(),
+                        backBuffer_.HoldsAlphaOpaque()};
     if (!pipeline_.Prepare(state_, dirty_, layout, texture, texture_ && texture_->RowsBottomUp(), target))
         return false;
     dirty_ = 0;
@@ -526,9 +527,10 @@ HRESULT GlDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     if (flags & D3DCLEAR_TARGET) {
         mask |= GL_COLOR_BUFFER_BIT;
         cache.ColorMask(true, true, true, true);  // Direct3D's Clear ignores the write mask
+        const float alpha = backBuffer_.HoldsAlphaOpaque() ? 1.0f : static_cast<float>(color >> 24) / 255.0f;
         cache.ClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
                          static_cast<float>((color >> 8) & 0xFF) / 255.0f, static_cast<float>(color & 0xFF) / 255.0f,
-                         static_cast<float>(color >> 24) / 255.0f);
+                         alpha);
     }
     if (flags & D3DCLEAR_ZBUFFER) {
         mask |= GL_DEPTH_BUFFER_BIT;

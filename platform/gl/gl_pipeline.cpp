@@ -316,7 +316,7 @@ bool Pipeline::Prepare(const DeviceState& state, unsigned dirty, const VertexLay
     cache.BindSampler(sampler_.Get());
     cache.BindTexture(texture);
     if (target.topRowFirst != lastTopRowFirst_) dirty |= kDirtyViewport;
-    if (dirty & kDirtyRaster) ApplyRaster(state, target.depth);
+    if (dirty & kDirtyRaster) ApplyRaster(state, target);
     if (dirty & kDirtyViewport) ApplyViewport(state, target);
     if (dirty & kDirtyTransforms) ApplyTransforms(state);
     if (dirty & kDirtyLights) ApplyLights(state);
@@ -327,11 +327,11 @@ bool Pipeline::Prepare(const DeviceState& state, unsigned dirty, const VertexLay
     return true;
 }
 
-void Pipeline::ApplyRaster(const DeviceState& state, bool depthBuffer) {
+void Pipeline::ApplyRaster(const DeviceState& state, const RenderTarget& target) {
     GlStateCache& cache = shared_.cache;
     const auto& render = state.render;
     cache.Enable(GL_SCISSOR_TEST, false);  // only Clear uses it
-    cache.Enable(GL_DEPTH_TEST, depthBuffer && render[D3DRS_ZENABLE] != D3DZB_FALSE);
+    cache.Enable(GL_DEPTH_TEST, target.depth && render[D3DRS_ZENABLE] != D3DZB_FALSE);
     cache.DepthMask(render[D3DRS_ZWRITEENABLE] != FALSE);
     if (auto func = CompareFunction(render[D3DRS_ZFUNC])) cache.DepthFunc(*func);
     if (auto cull = CullMode(render[D3DRS_CULLMODE])) {
@@ -343,7 +343,7 @@ void Pipeline::ApplyRaster(const DeviceState& state, bool depthBuffer) {
     auto destination = BlendFactor(render[D3DRS_DESTBLEND]);
     if (source && destination) cache.BlendFunc(*source, *destination);
     DWORD mask = render[D3DRS_COLORWRITEENABLE];
-    cache.ColorMask(mask & 1u, mask & 2u, mask & 4u, mask & 8u);
+    cache.ColorMask(mask & 1u, mask & 2u, mask & 4u, (mask & 8u) && !target.alphaHeldOpaque);
     if (auto mode = PolygonMode(render[D3DRS_FILLMODE])) cache.PolygonMode(*mode);
 }
 

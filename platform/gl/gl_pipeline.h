@@ -99,6 +99,7 @@ struct RenderTarget {
     UINT height;
     bool depth;
     bool topRowFirst;
+    bool alphaHeldOpaque;  // BackBuffer::HoldsAlphaOpaque: draws never write alpha
 };
 
 class Pipeline {
@@ -123,7 +124,7 @@ public:
     GLint StreamVertices(const void* data, std::size_t bytes, UINT stride, DWORD fvf, const VertexLayout& layout);
 
 private:
-    void ApplyRaster(const DeviceState& state, bool depthBuffer);
+    void ApplyRaster(const DeviceState& state, const RenderTarget& target);
     void ApplyViewport(const DeviceState& state, const RenderTarget& target);
     void ApplyTransforms(const DeviceState& state);
     void ApplyLights(const DeviceState& state);

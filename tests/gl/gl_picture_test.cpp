@@ -332,6 +332,46 @@ TEST_F(GlDeviceTest, AlphaBlendMixesWithTheBackBuffer) {
     EXPECT_TRUE(Near(Centre(), {0, 0, 255}));
 }
 
+// Blending reads the destination alpha a clear or a draw left in a back
+// buffer with alpha, and 1 in one without, however much alpha the window
+// under it carries.
+struct DestinationAlphaCase {
+    const char* name;
+    D3DFORMAT format;
+    int alpha;  // what blending and read-back see
+};
+
+class DestinationAlphaTest : public GlDeviceTest, public ::testing::WithParamInterface<DestinationAlphaCase> {};
+
+TEST_P(DestinationAlphaTest, IsWhatTheBackBufferFormatHolds) {
+    device_->Release();
+    device_ = nullptr;
+    params_ = WindowedParams(window_, kSize, kSize);
+    params_.BackBufferFormat = GetParam().format;
+    ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                 &params_, &device_),
+              S_OK);
+    Unlit();
+    ASSERT_EQ(device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE), S_OK);
+    Clear(D3DCOLOR_ARGB(0, 0, 0, 255));
+    Draw(Quad(0.5f, D3DCOLOR_ARGB(64, 0, 0, 255)), kVertexFvf);
+    Picture drawn = Read();
+    EXPECT_EQ(drawn.rgba[(std::size_t(drawn.height / 2) * drawn.width + drawn.width / 2) * 4 + 3], GetParam().alpha);
+
+    // White scaled by the destination alpha shows it in every channel.
+    ASSERT_EQ(device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), S_OK);
+    ASSERT_EQ(device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_DESTALPHA), S_OK);
+    ASSERT_EQ(device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO), S_OK);
+    Draw(Quad(0.4f, D3DCOLOR_ARGB(255, 255, 255, 255)), kVertexFvf);
+    const int a = GetParam().alpha;
+    EXPECT_TRUE(Near(Centre(), {a, a, a}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DestinationAlphaTest,
+                         ::testing::Values(DestinationAlphaCase{"WithoutAlpha", D3DFMT_X8R8G8B8, 255},
+                                           DestinationAlphaCase{"WithAlpha", D3DFMT_A8R8G8B8, 64}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GlDeviceTest, PretransformedQuadCoversThePixelsItNames) {
     // Pixel centres sit on integer coordinates: this quad covers columns
     // 10..19 and rows 5..14, counted from the top-left corner.
