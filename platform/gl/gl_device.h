@@ -125,13 +125,16 @@ bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<std::uint8_t>& rgba, i
 // StartBackBufferCopy asks GL for a copy of the picture and returns at once
 // (false for a device that is not a GL device, is lost, or has 3 copies
 // outstanding); TakeBackBufferCopy waits for the oldest copy outstanding and
-// calls use with its rows, valid only during the call: RGBA8, `top` the top
-// row, `stride` the bytes to the row below (negative where GL keeps rows
-// bottom up). False when no copy is outstanding. A loss forgets the copies.
+// calls use with its rows, valid only during the call: 8 bits a channel,
+// R, G, B, A or (`bgra`) B, G, R, A, whichever the back buffer copies
+// fastest; `top` the top row, `stride` the bytes to the row below (negative
+// where GL keeps rows bottom up). False when no copy is outstanding. A loss
+// forgets the copies.
 struct BackBufferRows {
     const std::uint8_t* top = nullptr;
     std::ptrdiff_t stride = 0;
     int width = 0, height = 0;
+    bool bgra = false;
 };
 bool StartBackBufferCopy(IDirect3DDevice9* device);
 bool TakeBackBufferCopy(IDirect3DDevice9* device, const std::function<void(const BackBufferRows&)>& use);

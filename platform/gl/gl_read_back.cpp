@@ -21,7 +21,13 @@ bool ReadBackQueue::Start(GlStateCache& cache, BackBuffer& backBuffer) {
     copy.topRowFirst = backBuffer.TopRowFirst();
     // In the window this reads GL_BACK, the picture not yet swapped.
     cache.BindFramebuffer(backBuffer.Framebuffer());
-    GL_CALL(glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
+    // Reading pixels in the order they are kept is a plain copy; any other
+    // order converts each one. Window systems keep a window's pixels as
+    // 32-bit words 0xAARRGGBB (B, G, R, A in memory), and Mesa keeps a
+    // GL_RGBA8 renderbuffer as R, G, B, A. (GL's "fastest read format"
+    // query says GL_RGBA for both on desktop GL.)
+    copy.bgra = backBuffer.InWindow();
+    GL_CALL(glReadPixels(0, 0, width, height, copy.bgra ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
     GL_CALL(glBindBuffer(GL_PIXEL_PACK_BUFFER, 0));
     pending_.push_back(std::move(copy));
     return true;
@@ -36,7 +42,7 @@ bool ReadBackQueue::Take(const std::function<void(const BackBufferRows&)>& use) 
     const auto* mapped = static_cast<const std::uint8_t*>(glMapBufferRange(
         GL_PIXEL_PACK_BUFFER, 0, rowBytes * copy.height, GL_MAP_READ_BIT));
     if (mapped != nullptr) {
-        BackBufferRows rows{mapped, rowBytes, copy.width, copy.height};
+        BackBufferRows rows{mapped, rowBytes, copy.width, copy.height, copy.bgra};
         if (!copy.topRowFirst) {
             rows.top = mapped + rowBytes * (copy.height - 1);
             rows.stride = -rowBytes;

@@ -7,9 +7,10 @@
 // Copies come out in the order they were started.
 //
 // What it does NOT do: keep copies across a lost context (Drop forgets
-// them), or turn rows: GL's row 0 comes first in memory, which is the
-// bottom row unless the back buffer is drawn top row first; the rows handed
-// out say which way they run.
+// them), turn rows or swap channels: GL's row 0 comes first in memory, which
+// is the bottom row unless the back buffer is drawn top row first, and the
+// channels come in the order the back buffer keeps them (RGBA or BGRA); the
+// rows handed out say which way they run and which order they have.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,7 @@ private:
         BufferName buffer;
         int width = 0, height = 0;
         bool topRowFirst = false;
+        bool bgra = false;
     };
     std::deque<Copy> pending_;
     std::vector<Copy> idle_;

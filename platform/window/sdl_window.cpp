@@ -258,6 +258,11 @@ bool EnsureVideo() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    // The offscreen driver's windows are only ever read back. With alpha,
+    // Mesa's rasteriser keeps their pixels as B, G, R, A, which a read in that
+    // order copies as they are; without, every read converts each pixel. The
+    // GL device holds alpha the back buffer format lacks at 1.
+    if (driver != nullptr && SDL_strcasecmp(driver, "offscreen") == 0) SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     // Nothing reads motion events (the mouse device reads the pointer's
     // state): not queued, they cannot fill the queue and push out a close
     // request.

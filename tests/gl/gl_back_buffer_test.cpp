@@ -126,5 +126,42 @@ TEST_F(BackBufferPlaceTest, ResetKeepsThePictureInEitherPlace) {
     EXPECT_EQ(blits, 0u) << "back in the window";
 }
 
+// The copies taken for a video, in the channel order they say, hold the
+// picture read at Present, in the window and in the framebuffer object.
+TEST_F(BackBufferPlaceTest, CopiesForTheVideoHoldThePictureInEitherPlace) {
+    TestScene scene(device_);
+    ASSERT_TRUE(scene.Ready());
+    platform::gl::SetPresentHook([this](IDirect3DDevice9* device) {
+        presented_ = Picture{};
+        EXPECT_TRUE(platform::gl::ReadBackBuffer(device, presented_.rgba, presented_.width, presented_.height));
+        EXPECT_TRUE(platform::gl::StartBackBufferCopy(device));
+    });
+    auto copied = [this] {
+        Picture picture;
+        EXPECT_TRUE(platform::gl::TakeBackBufferCopy(device_, [&](const platform::gl::BackBufferRows& rows) {
+            picture.width = rows.width;
+            picture.height = rows.height;
+            for (int y = 0; y < rows.height; ++y)
+                for (int x = 0; x < rows.width; ++x) {
+                    const std::uint8_t* p = rows.top + rows.stride * y + x * 4;
+                    const std::uint8_t rgba[4] = {p[rows.bgra ? 2 : 0], p[1], p[rows.bgra ? 0 : 2], p[3]};
+                    picture.rgba.insert(picture.rgba.end(), rgba, rgba + 4);
+                }
+        }));
+        return picture;
+    };
+    const Picture inWindow = Frame(scene);
+    EXPECT_TRUE(SamePicture(copied(), inWindow));
+    EXPECT_FALSE(platform::gl::TakeBackBufferCopy(device_, [](const platform::gl::BackBufferRows&) {}))
+        << "one copy a Present";
+
+    Resize(kWidth + 20, kHeight);
+    std::uint64_t blits = 0;
+    const Picture resized = Frame(scene, &blits);
+    ASSERT_EQ(blits, 1u) << "drawn in the framebuffer object";
+    EXPECT_TRUE(SamePicture(copied(), inWindow));
+    EXPECT_TRUE(SamePicture(resized, inWindow));
+}
+
 }  // namespace
 }  // namespace gltest

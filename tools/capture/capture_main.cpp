@@ -237,7 +237,7 @@ int Run(const CaptureOptions& options) {
         bool added = false;
         grabber.TakeVideoPicture([&](const platform::gl::BackBufferRows& rows) {
             if (video.frames() == 0 && !video.Open(rows.width, rows.height, rate, error)) return;
-            added = video.Add(rows.top, rows.stride, rows.width, rows.height, error);
+            added = video.Add(rows.top, rows.stride, rows.width, rows.height, rows.bgra, error);
         });
         return added;
     };

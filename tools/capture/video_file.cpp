@@ -129,7 +129,7 @@ struct VideoFile::State {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
-    SwsContext* scaler = nullptr;
+    SwsContext* scalers[2] = {};  // from RGBA, from BGRA
     AVFrame* frame = nullptr;    // in the encoder's pixel format
     AVPacket* packet = nullptr;
     long frames = 0;
@@ -140,6 +140,7 @@ struct VideoFile::State {
     static constexpr int kWaiting = 3;
     struct Picture {
         std::vector<std::uint8_t> rgba;  // top row first, rows packed
+        bool bgra = false;               // B, G, R, A in memory
         long number = 0;
     };
     std::thread worker;
@@ -154,7 +155,7 @@ struct VideoFile::State {
         if (format != nullptr && format->pb != nullptr) avio_closep(&format->pb);
         avformat_free_context(format);
         avcodec_free_context(&codec);
-        sws_freeContext(scaler);
+        for (SwsContext* scaler : scalers) sws_freeContext(scaler);
         av_frame_free(&frame);
         av_packet_free(&packet);
         if (!finished && !temporary.empty()) unlink(temporary.c_str());
@@ -196,7 +197,7 @@ struct VideoFile::State {
         }
         const std::uint8_t* planes[1] = {picture.rgba.data()};
         const int strides[1] = {codec->width * 4};
-        sws_scale(scaler, planes, strides, 0, codec->height, frame->data, frame->linesize);
+        sws_scale(scalers[picture.bgra], planes, strides, 0, codec->height, frame->data, frame->linesize);
         frame->pts = picture.number;
         const int sent = avcodec_send_frame(codec, frame);
         if (sent < 0) {
@@ -328,11 +329,13 @@ bool VideoFile::Open(int width, int height, FrameRate rate, std::string* error) 
     s.frame->format = c->pix_fmt;
     s.frame->width = width;
     s.frame->height = height;
-    // libswscale reads whole rows of RGBA pixels, at the picture's own width:
-    // no reading past a row, however it groups pixels.
-    s.scaler = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, c->pix_fmt,
-                              SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
-    if (av_frame_get_buffer(s.frame, 0) < 0 || s.scaler == nullptr) {
+    // libswscale reads whole rows of 4-byte pixels, at the picture's own
+    // width: no reading past a row, however it groups pixels.
+    const AVPixelFormat orders[2] = {AV_PIX_FMT_RGBA, AV_PIX_FMT_BGRA};
+    for (int i = 0; i < 2; ++i)
+        s.scalers[i] = sws_getContext(width, height, orders[i], width, height, c->pix_fmt,
+                                      SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+    if (av_frame_get_buffer(s.frame, 0) < 0 || s.scalers[0] == nullptr || s.scalers[1] == nullptr) {
         *error = "cannot set up the picture conversion for the video";
         return false;
     }
@@ -349,7 +352,8 @@ bool VideoFile::Open(int width, int height, FrameRate rate, std::string* error) 
     return true;
 }
 
-bool VideoFile::Add(const std::uint8_t* top, std::ptrdiff_t stride, int width, int height, std::string* error) {
+bool VideoFile::Add(const std::uint8_t* top, std::ptrdiff_t stride, int width, int height, bool bgra,
+                    std::string* error) {
     State& s = *state_;
     if (s.codec == nullptr || !s.worker.joinable()) {
         *error = "the video is not open";
@@ -375,6 +379,7 @@ bool VideoFile::Add(const std::uint8_t* top, std::ptrdiff_t stride, int width, i
     const std::size_t rowBytes = std::size_t(width) * 4;
     for (int y = 0; y < height; ++y)
         std::memcpy(picture->rgba.data() + rowBytes * y, top + stride * y, rowBytes);
+    picture->bgra = bgra;
     picture->number = s.frames++;
     {
         std::lock_guard<std::mutex> lock(s.mutex);

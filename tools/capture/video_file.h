@@ -4,7 +4,7 @@
 // ".webm", ".avi", or any other that FFmpeg writes) and the first video
 // encoder the container holds from this list: H.264 (libx264), VP9
 // (libvpx-vp9), MPEG-4 Part 2 (FFmpeg's own), then the container's default.
-// Each RGBA picture becomes the next frame at a constant frame rate,
+// Each RGBA or BGRA picture becomes the next frame at a constant frame rate,
 // converted by libswscale to the encoder's pixel format (4:2:0 where it
 // takes it, BT.601 limited range, as players assume for this size). Add only
 // copies the rows and returns: the conversion, the encoder (with as many
@@ -62,10 +62,11 @@ public:
 
     // Starts the file (Choose first): width x height pictures at the rate.
     bool Open(int width, int height, FrameRate rate, std::string* error);
-    // The next frame: RGBA8 rows of the video's size, top the top row and
-    // stride the bytes to the row below (negative for rows kept bottom up).
+    // The next frame: rows of the video's size, 8 bits a channel in the order
+    // R, G, B, A or (bgra) B, G, R, A; top the top row and stride the bytes
+    // to the row below (negative for rows kept bottom up).
     // False, with *error, once the encoding failed.
-    bool Add(const std::uint8_t* top, std::ptrdiff_t stride, int width, int height, std::string* error);
+    bool Add(const std::uint8_t* top, std::ptrdiff_t stride, int width, int height, bool bgra, std::string* error);
     // Drains the encoder, ends the container and gives the file its name.
     bool Finish(std::string* error);
 
