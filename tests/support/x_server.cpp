@@ -24,6 +24,19 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// Display numbers: each test process takes numbers from a run of its own,
+// chosen by its pid, and never takes one twice. Were a stopped server's
+// number free for the next server at once (as the first free number, which
+// Xvfb picks by itself, is), a client still connecting to the stopped one
+// could reach a parallel test's new server instead.
+constexpr int kFirstNumber = 200, kRuns = 2000, kRunLength = 16;
+constexpr int kAttempts = 64;  // numbers tried before giving up
+
+int NextDisplayNumber() {
+    static int next = kFirstNumber + static_cast<int>(getpid() % kRuns) * kRunLength;
+    return next++;
+}
+
 // Waits for the process to end, up to the timeout; true when it has.
 bool Reap(pid_t pid, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
@@ -45,6 +58,19 @@ XServer::XServer(const Options& options) {
 XServer::~XServer() { Stop(); }
 
 bool XServer::Start(const Options& options) {
+    // A number in use by another server (of another run, or a stale lock
+    // file's live owner) makes Xvfb end at once: the next one is tried.
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::string number = std::to_string(NextDisplayNumber());
+        if (StartOn(number, options)) return Connect(options.startTimeout);
+        if (pid_ <= 0 || !Reap(pid_, std::chrono::seconds(1))) return false;  // not an "in use" ending
+        pid_ = -1;
+    }
+    error_ = "Xvfb found no free display number in " + std::to_string(kAttempts) + " tries";
+    return false;
+}
+
+bool XServer::StartOn(const std::string& number, const Options& options) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         error_ = "cannot make a pipe for Xvfb";
@@ -59,8 +85,8 @@ bool XServer::Start(const Options& options) {
     const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
     // -noreset: the server would otherwise reset each time its last client
     // goes, taking the keymap and every window state with it.
-    std::vector<std::string> args = {"Xvfb",   "-displayfd", fdText, "-screen", "0",
-                                     screen,   "-nolisten",  "tcp",  "-noreset"};
+    std::vector<std::string> args = {"Xvfb", ":" + number, "-displayfd", fdText, "-screen", "0",
+                                     screen, "-nolisten",  "tcp",        "-noreset"};
     if (!options.glx) args.insert(args.end(), {"-extension", "GLX"});
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
@@ -81,7 +107,7 @@ bool XServer::Start(const Options& options) {
     }
     const bool reported = ReadDisplayNumber(fds[0], options.startTimeout);
     close(fds[0]);
-    return reported && Connect(options.startTimeout);
+    return reported;
 }
 
 bool XServer::ReadDisplayNumber(int fd, std::chrono::milliseconds timeout) {

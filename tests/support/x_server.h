@@ -1,8 +1,10 @@
 // A private X server for tests: Xvfb on a free display number.
 //
-// XServer starts `Xvfb -displayfd`, which picks the first free display
-// number and reports it once it accepts connections, then opens a
-// connection of its own for the helpers in x11_helpers.h. The destructor
+// XServer starts `Xvfb :N -displayfd`, which reports once it accepts
+// connections, then opens a connection of its own for the helpers in
+// x11_helpers.h. Each test process takes display numbers from a run of its
+// own and never the same one twice, so a client still connecting to a
+// server a test has stopped finds no server, never another test's. The destructor
 // closes that connection and stops the server (SIGTERM, SIGKILL after a
 // grace period). Tests that open windows in this process call
 // UseForThisProcess() first so SDL and Xlib find the server; child
@@ -54,6 +56,7 @@ public:
 
 private:
     bool Start(const Options& options);
+    bool StartOn(const std::string& number, const Options& options);
     bool ReadDisplayNumber(int fd, std::chrono::milliseconds timeout);
     bool Connect(std::chrono::milliseconds timeout);
     void Stop();
