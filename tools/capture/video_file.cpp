@@ -139,8 +139,8 @@ struct VideoFile::State {
     // Everything above belongs to the worker while it runs (Open to Finish).
     static constexpr int kWaiting = 3;
     struct Picture {
-        std::vector<std::uint8_t> rgba;  // top row first, rows packed
-        bool bgra = false;               // B, G, R, A in memory
+        std::vector<std::uint8_t> pixels;  // top row first, rows packed
+        bool bgra = false;                 // B, G, R, A in memory, else R, G, B, A
         long number = 0;
     };
     std::thread worker;
@@ -195,7 +195,7 @@ struct VideoFile::State {
             *error = "out of memory for the video";
             return false;
         }
-        const std::uint8_t* planes[1] = {picture.rgba.data()};
+        const std::uint8_t* planes[1] = {picture.pixels.data()};
         const int strides[1] = {codec->width * 4};
         sws_scale(scalers[picture.bgra], planes, strides, 0, codec->height, frame->data, frame->linesize);
         frame->pts = picture.number;
@@ -342,7 +342,7 @@ bool VideoFile::Open(int width, int height, FrameRate rate, std::string* error) 
     try {
         for (int i = 0; i < State::kWaiting; ++i) {
             s.spare.push_back(std::make_unique<State::Picture>());
-            s.spare.back()->rgba.resize(std::size_t(width) * height * 4);
+            s.spare.back()->pixels.resize(std::size_t(width) * height * 4);
         }
         s.worker = std::thread([&s] { s.Work(); });
     } catch (const std::exception&) {
@@ -378,7 +378,7 @@ bool VideoFile::Add(const std::uint8_t* top, std::ptrdiff_t stride, int width, i
     }
     const std::size_t rowBytes = std::size_t(width) * 4;
     for (int y = 0; y < height; ++y)
-        std::memcpy(picture->rgba.data() + rowBytes * y, top + stride * y, rowBytes);
+        std::memcpy(picture->pixels.data() + rowBytes * y, top + stride * y, rowBytes);
     picture->bgra = bgra;
     picture->number = s.frames++;
     {
