@@ -42,6 +42,7 @@ using WindowPtr = std::unique_ptr<PlatformWindow, SdlWindowDeleter>;
 // the next poll, and the reason of the last failure.
 struct Library {
     bool videoUp = false;
+    bool alphaAsked = false;  // GL windows are asked for an alpha channel
     std::vector<WindowPtr> windows;
     std::deque<int> pending;
     std::string error;
@@ -262,7 +263,8 @@ bool EnsureVideo() {
     // Mesa's rasteriser keeps their pixels as B, G, R, A, which a read in that
     // order copies as they are; without, every read converts each pixel. The
     // GL device holds alpha the back buffer format lacks at 1.
-    if (driver != nullptr && SDL_strcasecmp(driver, "offscreen") == 0) SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    lib.alphaAsked = driver != nullptr && SDL_strcasecmp(driver, "offscreen") == 0;
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, lib.alphaAsked ? 8 : 0);
     // Nothing reads motion events (the mouse device reads the pointer's
     // state): not queued, they cannot fill the queue and push out a close
     // request.
@@ -302,6 +304,13 @@ HWND OpenWindow(int width, int height, DWORD style, bool centred, int x, int y, 
     }
     const std::string utf8 = platform::Cp1252ToUtf8(title ? title : "");
     SDL_Window* sdl = SDL_CreateWindow(utf8.c_str(), x, y, width, height, flags);
+    if (sdl == nullptr && Lib().alphaAsked) {
+        // Alpha is only asked for to make reading back cheaper: a driver
+        // without such a configuration gets windows without it.
+        Lib().alphaAsked = false;
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+        sdl = SDL_CreateWindow(utf8.c_str(), x, y, width, height, flags);
+    }
     if (sdl == nullptr) {
         Lib().error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
