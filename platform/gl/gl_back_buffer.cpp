@@ -85,9 +85,8 @@ bool BackBuffer::MakeFramebuffer(GlStateCache& cache) {
     colorBuffer_.Reset(GenRenderbuffer());
     GL_CALL(glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_.Get()));
     // Channels as the window has them, so that both places store pixels
-    // alike; alpha the back buffer format lacks is held at 1 in both
-    // (HoldsAlphaOpaque).
-    bool keepAlpha = alpha_ || (windowUsable_ && window_.alpha > 0);
+    // alike; alpha the back buffer format lacks is held at 1 in both.
+    bool keepAlpha = alpha_ || HoldsAlphaOpaque();
     GL_CALL(glRenderbufferStorage(GL_RENDERBUFFER, keepAlpha ? GL_RGBA8 : GL_RGB8, w, h));
     GL_CALL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_.Get()));
     if (depth_) {
