@@ -30,8 +30,21 @@
 #include <cstdint>
 #include <string_view>
 
-/// Marks what the engine library exports; everything else in it is hidden.
-#if defined(__GNUC__)
+/**
+ * Marks what the engine library exports; everything else in it is hidden.
+ * On Windows the engine's own build defines CUBE_ENGINE_EXPORTS (the DLL
+ * exports the commands) and programs import them from the DLL; a program
+ * linked with the engine's objects themselves defines CUBE_ENGINE_STATIC.
+ */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(CUBE_ENGINE_STATIC)
+#define CUBE_API
+#elif defined(CUBE_ENGINE_EXPORTS)
+#define CUBE_API __declspec(dllexport)
+#else
+#define CUBE_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
 #define CUBE_API __attribute__((visibility("default")))
 #else
 #define CUBE_API
