@@ -339,6 +339,15 @@ struct D3DSURFACE_DESC {
     UINT Height;
 };
 
+struct D3DVERTEXBUFFER_DESC {
+    D3DFORMAT Format;  // D3DFMT_UNKNOWN: a vertex buffer has no texel format
+    D3DRESOURCETYPE Type;
+    DWORD Usage;
+    D3DPOOL Pool;
+    UINT Size;  // bytes
+    DWORD FVF;
+};
+
 struct D3DLOCKED_RECT {
     INT Pitch;
     void* pBits;
@@ -359,7 +368,9 @@ struct IDirect3DTexture9 : IUnknown {
 struct IDirect3DVertexBuffer9 : IUnknown {
     virtual HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) = 0;
     virtual HRESULT Unlock() = 0;
-    // Size of the buffer in bytes.
+    // What the buffer was created as: size in bytes, usage, pool and FVF.
+    virtual HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) = 0;
+    // Size of the buffer in bytes (the layer's own shorthand for GetDesc's).
     virtual UINT GetSize() = 0;
 };
 

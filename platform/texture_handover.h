@@ -3,8 +3,8 @@
 // until the next one exists (a frame that fails leaves the last picture), so
 // without this a frame-sized texture would be held twice at that moment;
 // and a frame asked for again would be taken again, though the texture
-// shown has it already. The engine asks a device for it (dynamic_cast) and
-// does without where a device lacks it.
+// shown has it already. The engine asks a device for it (TextureHandoverOf)
+// and does without where a device lacks it.
 #pragma once
 
 #include "platform/d3d9.h"
@@ -29,5 +29,10 @@ public:
 protected:
     ~TextureHandover() = default;
 };
+
+// The device's offer, or null where it makes none: our own devices answer
+// for themselves; a device of the system's Direct3D (the Windows build)
+// never offers it, and is never asked what it is beyond Direct3D 9.
+TextureHandover* TextureHandoverOf(IDirect3DDevice9* device);
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 //
 // Built on SDL2. Windows are OpenGL-capable SDL windows; the GL device makes
 // its context on them. Titles are given in Windows-1252 and shown as UTF-8.
-// One thread (the main thread) uses all of this.
+// One thread (the main thread) uses all of this. SetWindowTextA and
+// DestroyWindow carry the names of the Win32 calls that do the same on
+// Windows, where the engine calls those (platform/win32).
 #pragma once
 
 #include <cstdint>
@@ -35,7 +37,7 @@ void SetWindowTextA(HWND window, LPCSTR title);
 // desktop entry that SetApplicationId names instead.
 void SetWindowIcon(HWND window, int width, int height, const std::uint32_t* argb);
 // Closes the window; its handle must not be used afterwards.
-void CloseWindow(HWND window);
+void DestroyWindow(HWND window);
 // Current client size in pixels.
 void GetClientSize(HWND window, int* width, int* height);
 // Size of the screen the windows open on; false when there is no display.

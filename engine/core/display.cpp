@@ -51,7 +51,7 @@ StatusCode CreateTheDevice(DWORD behaviour) {
         return StatusOk;
     // The closed window's handle stays in DisplayWindow: a display was opened.
     e.Device = nullptr;
-    CloseWindow(e.DisplayWindow);
+    DestroyWindow(e.DisplayWindow);
     return StatusNoDirect3D;
 }
 

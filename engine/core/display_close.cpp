@@ -57,7 +57,7 @@ int CloseDisplay() {
     ReleaseObject(e.DirectSound);
     ReleaseObject(e.Device);
     ReleaseObject(e.Direct3D);
-    if (e.DisplayWindow) CloseWindow(e.DisplayWindow);
+    if (e.DisplayWindow) DestroyWindow(e.DisplayWindow);
     ShutdownWindows();
 
     // Every member back to its value at program start: the lists go, and

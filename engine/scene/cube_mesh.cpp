@@ -12,6 +12,12 @@ const float CubeTexCoords[24][2] = {
 
 namespace {
 
+// The size of a vertex buffer in bytes; 0 when the device does not say.
+UINT BufferBytes(IDirect3DVertexBuffer9* buffer) {
+    D3DVERTEXBUFFER_DESC desc{};
+    return buffer->GetDesc(&desc) == S_OK ? desc.Size : 0;
+}
+
 constexpr DWORD kCloneOptions = D3DXMESH_MANAGED | D3DXMESH_32BIT;
 static_assert(kCloneOptions == 545);
 constexpr D3DCOLOR kVertexWhite = 0x00FFFFFF;
@@ -24,7 +30,7 @@ void EditVertices(ID3DXMesh* mesh, Edit edit) {
     if (mesh->GetVertexBuffer(&buffer) != S_OK || buffer == nullptr) return;
     void* data = nullptr;
     const DWORD count = mesh->GetNumVertices();
-    if (buffer->Lock(0, 0, &data, 0) == S_OK && data && buffer->GetSize() >= count * sizeof(CubeVertex)) {
+    if (buffer->Lock(0, 0, &data, 0) == S_OK && data && BufferBytes(buffer) >= count * sizeof(CubeVertex)) {
         auto* vertices = static_cast<CubeVertex*>(data);
         for (DWORD i = 0; i < 24 && i < count; ++i) edit(vertices[i], i);
     }
@@ -83,7 +89,7 @@ int ComputeMeshBounds(ObjectHandle handle) {
     if (mesh->mesh->GetVertexBuffer(&buffer) != S_OK || buffer == nullptr) return 1;
     void* data = nullptr;
     if (buffer->Lock(0, 0, &data, D3DLOCK_READONLY) == S_OK && data && count > 0 &&
-        buffer->GetSize() >= count * stride)
+        BufferBytes(buffer) >= count * stride)
         D3DXComputeBoundingBox(static_cast<const D3DXVECTOR3*>(data), count, stride, &mesh->boundsMin,
                                &mesh->boundsMax);
     if (data) buffer->Unlock();

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "engine/core/core.h"
@@ -31,6 +32,25 @@ ObjectHandle FillTexture(Texture* texture, Make make) {
     return HandleOf(texture);
 }
 
+// D3DX leaves a new texture's texels as the device makes them (zero:
+// transparent black). Opaque white instead lets a texture that nothing has
+// filled yet show the surface it lies on, where black would hide a mesh on
+// a black background (the demo's cube while its clip cannot be decoded).
+void FillOpaqueWhite(IDirect3DTexture9* texture) {
+    const DWORD levels = texture->GetLevelCount();
+    for (DWORD level = 0; level < levels; ++level) {
+        D3DSURFACE_DESC desc{};
+        D3DLOCKED_RECT locked{};
+        if (texture->GetLevelDesc(level, &desc) != S_OK) continue;
+        if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_X8R8G8B8) continue;
+        if (texture->LockRect(level, &locked, nullptr, 0) != S_OK || locked.pBits == nullptr) continue;
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memset(static_cast<BYTE*>(locked.pBits) + std::size_t(y) * locked.Pitch, 0xFF,
+                        std::size_t(desc.Width) * 4);
+        texture->UnlockRect(level);
+    }
+}
+
 }  // namespace
 
 ObjectHandle AddTexture(int width, int height) { return AddTextureLevels(width, height, 0); }
@@ -42,10 +62,12 @@ ObjectHandle AddTextureLevels(int width, int height, int mipLevels) {
     // Full brightness whatever the lights: what the video shows.
     texture->material.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
     texture->material.Emissive = {1.0f, 1.0f, 1.0f, 0.0f};
-    return FillTexture(texture, [&](IDirect3DTexture9** made) {
+    const ObjectHandle made = FillTexture(texture, [&](IDirect3DTexture9** made) {
         return D3DXCreateTexture(e.Device, UINT(width), UINT(height), UINT(mipLevels), 0, D3DFMT_A8R8G8B8,
                                  D3DPOOL_MANAGED, made);
     });
+    if (made) FillOpaqueWhite(texture->texture);
+    return made;
 }
 
 ObjectHandle AddTextureFromFile(const char* fileName) {

@@ -55,7 +55,8 @@ auto Call(const char* name, Args... args) {
         if constexpr (std::is_void_v<Result>) return;
         else return Result{};
     } else {
-        return reinterpret_cast<Fn>(proc)(args...);
+        // Through void (*)(), the type any function pointer may pass as.
+        return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(proc))(args...);
     }
 }
 
@@ -80,7 +81,7 @@ std::string PutFrame(Texture& texture, const BITMAPINFOHEADER* dib, PAVISTREAM s
     // device may fill the new one in the old one's storage rather than hold
     // two frames, and keep what it holds for the same frame asked for again.
     const ShownFrame asked{texture.texture, stream, frame};
-    auto* handover = dynamic_cast<platform::TextureHandover*>(EngineState.Device);
+    auto* handover = platform::TextureHandoverOf(EngineState.Device);
     using Rows = platform::TextureHandover::Rows;
     if (handover && texture.texture)
         handover->OfferStorage(texture.texture, asked == Library().shown ? Rows::kSameAsOutgoing : Rows::kNew);
@@ -106,7 +107,7 @@ std::string PutFrame(Texture& texture, const BITMAPINFOHEADER* dib, PAVISTREAM s
 std::string ModuleText() {
     VideoLibrary& lib = Library();
     FARPROC proc = lib.module ? GetProcAddress(lib.module, AVIFILE_ERROR_TEXT_NAME) : nullptr;
-    const char* text = proc ? reinterpret_cast<AVIFileErrorTextFn>(proc)() : nullptr;
+    const char* text = proc ? reinterpret_cast<AVIFileErrorTextFn>(reinterpret_cast<void (*)()>(proc))() : nullptr;
     return text ? text : "";
 }
 
@@ -148,7 +149,7 @@ VideoStream OpenVideoStream(const char* fileName) {
     PAVIFILE file = nullptr;
     lib.missing = nullptr;
     const HRESULT opened =
-        AVI(AVIFileOpen, &file, fileName, UINT(OF_SHARE_DENY_WRITE), static_cast<const GUID*>(nullptr));
+        AVI(AVIFileOpen, &file, fileName, UINT(OF_SHARE_DENY_WRITE), static_cast<GUID*>(nullptr));
     if (opened != S_OK || file == nullptr) {
         lib.error = ModuleReason(opened);
         return nullptr;
@@ -188,7 +189,12 @@ int ShowVideoFrame(VideoStream video, ObjectHandle handle, int frame) {
     if (frame > length - 1) frame = length - 1;
 
     if (decompressor == nullptr) {
-        lib.error = "no decompressor: " + ModuleReason(E_FAIL);
+        // A module without a text of its own (the system's AVIFile) refuses
+        // only when none of the installed decompressors takes the format.
+        const std::string text = lib.missing ? std::string() : ModuleText();
+        lib.error = lib.missing || !text.empty()
+                        ? "no decompressor: " + ModuleReason(E_FAIL)
+                        : std::string("no decompressor installed decodes the stream's video format");
         return 1;
     }
     const auto* dib = static_cast<const BITMAPINFOHEADER*>(AVI(AVIStreamGetFrame, decompressor, LONG(frame)));

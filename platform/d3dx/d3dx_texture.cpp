@@ -304,27 +304,6 @@ HRESULT CreateTextureFromImage(IDirect3DDevice9* device, ArgbImage& picture, UIN
 
 }  // namespace platform::d3dx
 
-namespace platform::d3dx {
-
-// A new texture's contents are otherwise undefined: opaque white makes a
-// texture that nothing has filled yet show the surface it lies on (a black
-// one would hide a mesh on a black background).
-void FillOpaqueWhite(IDirect3DTexture9* texture) {
-    const DWORD levels = texture->GetLevelCount();
-    for (DWORD level = 0; level < levels; ++level) {
-        D3DSURFACE_DESC desc{};
-        D3DLOCKED_RECT locked{};
-        if (texture->GetLevelDesc(level, &desc) != S_OK) continue;
-        if (texture->LockRect(level, &locked, nullptr, D3DLOCK_DISCARD) != S_OK || locked.pBits == nullptr) continue;
-        const UINT bytesPerPixel = TextureFormatBytes(desc.Format);
-        for (UINT y = 0; y < desc.Height; ++y)
-            std::memset(static_cast<BYTE*>(locked.pBits) + std::size_t(y) * locked.Pitch, 0xFF,
-                        std::size_t(desc.Width) * bytesPerPixel);
-        texture->UnlockRect(level);
-    }
-}
-
-}  // namespace platform::d3dx
 
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT mipLevels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture) {
@@ -335,7 +314,7 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
     ChooseSize(&width, &height);
     const HRESULT made = device->CreateTexture(width, height, ChooseLevels(mipLevels, width, height), usage,
                                                ChooseFormat(format, D3DFMT_A8R8G8B8), pool, texture, nullptr);
-    if (made == S_OK && *texture) FillOpaqueWhite(*texture);
+    // The texels are left as the device makes them, as D3DX does.
     return made;
 }
 

@@ -449,9 +449,9 @@ void GlDevice::OfferStorage(IDirect3DTexture9* outgoing, Rows rows) {
     shared_->offerHasSameRows = shared_->storageOffer != nullptr && rows == Rows::kSameAsOutgoing;
 }
 
-HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD, D3DPOOL, IDirect3DVertexBuffer9** buffer,
-                                     void*) {
-    return GlVertexBuffer::Create(shared_, length, usage, buffer);
+HRESULT GlDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                     IDirect3DVertexBuffer9** buffer, void*) {
+    return GlVertexBuffer::Create(shared_, length, usage, fvf, pool, buffer);
 }
 
 HRESULT GlDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL,

@@ -509,20 +509,23 @@ void BufferStore::DestroyGpuObjects(bool contextAlive) {
     }
 }
 
-HRESULT GlVertexBuffer::Create(std::shared_ptr<DeviceShared> shared, UINT length, DWORD usage,
-                               IDirect3DVertexBuffer9** buffer) {
+HRESULT GlVertexBuffer::Create(std::shared_ptr<DeviceShared> shared, UINT length, DWORD usage, DWORD fvf,
+                               D3DPOOL pool, IDirect3DVertexBuffer9** buffer) {
     if (!buffer || length == 0) return D3DERR_INVALIDCALL;
     try {
-        *buffer = new GlVertexBuffer(std::move(shared), std::vector<std::uint8_t>(length),
-                                     (usage & D3DUSAGE_DYNAMIC) != 0);
+        *buffer = new GlVertexBuffer(std::move(shared), std::vector<std::uint8_t>(length), usage, fvf, pool);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
     return S_OK;
 }
 
-GlVertexBuffer::GlVertexBuffer(std::shared_ptr<DeviceShared> shared, std::vector<std::uint8_t> bytes, bool dynamic)
-    : store_(std::move(shared), std::move(bytes), dynamic) {}
+GlVertexBuffer::GlVertexBuffer(std::shared_ptr<DeviceShared> shared, std::vector<std::uint8_t> bytes, DWORD usage,
+                               DWORD fvf, D3DPOOL pool)
+    : store_(std::move(shared), std::move(bytes), (usage & D3DUSAGE_DYNAMIC) != 0),
+      usage_(usage),
+      fvf_(fvf),
+      pool_(pool) {}
 
 HRESULT GlVertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags) {
     return store_.Lock(offset, size, data, flags);
@@ -530,6 +533,11 @@ HRESULT GlVertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD flags) {
 HRESULT GlVertexBuffer::Unlock() {
     bool changed = false;
     return store_.Unlock(&changed);
+}
+HRESULT GlVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+    if (!desc) return D3DERR_INVALIDCALL;
+    *desc = {D3DFMT_UNKNOWN, D3DRTYPE_VERTEXBUFFER, usage_, pool_, store_.Size(), fvf_};
+    return S_OK;
 }
 UINT GlVertexBuffer::GetSize() { return store_.Size(); }
 

@@ -282,11 +282,12 @@ private:
 
 class GlVertexBuffer final : public RefCounted<IDirect3DVertexBuffer9> {
 public:
-    static HRESULT Create(std::shared_ptr<DeviceShared> shared, UINT length, DWORD usage,
+    static HRESULT Create(std::shared_ptr<DeviceShared> shared, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                           IDirect3DVertexBuffer9** buffer);
 
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override;
     HRESULT Unlock() override;
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
     UINT GetSize() override;
 
     GLuint Name() const { return store_.Name(); }
@@ -294,10 +295,14 @@ public:
     const BufferStore& Store() const { return store_; }
 
 private:
-    GlVertexBuffer(std::shared_ptr<DeviceShared> shared, std::vector<std::uint8_t> bytes, bool dynamic);
+    GlVertexBuffer(std::shared_ptr<DeviceShared> shared, std::vector<std::uint8_t> bytes, DWORD usage, DWORD fvf,
+                   D3DPOOL pool);
     ~GlVertexBuffer() = default;
 
     BufferStore store_;
+    DWORD usage_;
+    DWORD fvf_;
+    D3DPOOL pool_;
 };
 
 class GlIndexBuffer final : public RefCounted<IDirect3DIndexBuffer9> {

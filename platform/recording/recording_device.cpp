@@ -499,7 +499,7 @@ HRESULT RecordingDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf,
         if (buffer) *buffer = nullptr;
         return D3DERR_INVALIDCALL;
     }
-    auto* made = new RecordingVertexBuffer(log_, this, length);
+    auto* made = new RecordingVertexBuffer(log_, this, length, usage, fvf, pool);
     log_->Add(line + Register(made, &made->core, "vb#", vertexBufferCount_));
     *buffer = made;
     return S_OK;

@@ -76,18 +76,27 @@ private:
 
 class RecordingVertexBuffer final : public IDirect3DVertexBuffer9 {
 public:
-    RecordingVertexBuffer(std::shared_ptr<CallLog> log, RecordingDevice* device, UINT length)
-        : core{std::move(log), device}, bytes_(length) {}
+    RecordingVertexBuffer(std::shared_ptr<CallLog> log, RecordingDevice* device, UINT length, DWORD usage, DWORD fvf,
+                          D3DPOOL pool)
+        : core{std::move(log), device}, bytes_(length), usage_(usage), fvf_(fvf), pool_(pool) {}
     unsigned long AddRef() override { return ++core.refs; }
     unsigned long Release() override;
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD) override { return bytes_.Lock(offset, size, data); }
     HRESULT Unlock() override { return bytes_.Unlock(); }
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override {
+        if (!desc) return D3DERR_INVALIDCALL;
+        *desc = {D3DFMT_UNKNOWN, D3DRTYPE_VERTEXBUFFER, usage_, pool_, bytes_.Size(), fvf_};
+        return S_OK;
+    }
     UINT GetSize() override { return bytes_.Size(); }
 
     ResourceCore core;
 
 private:
     BufferBytes bytes_;
+    DWORD usage_;
+    DWORD fvf_;
+    D3DPOOL pool_;
 };
 
 class RecordingIndexBuffer final : public IDirect3DIndexBuffer9 {

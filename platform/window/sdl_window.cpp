@@ -370,7 +370,7 @@ void SetWindowTextA(HWND window, LPCSTR title) {
     platform::window::SetTitle(window->sdl, title);
 }
 
-void CloseWindow(HWND window) {
+void DestroyWindow(HWND window) {
     // The handle stays a valid, closed window until the library ends, so a
     // caller that keeps it (to remember that a window was opened) holds no
     // dangling pointer.

@@ -95,11 +95,12 @@ TEST_F(D3dxTexture, CreateTextureMakesZeroSizesOneAndAsksForTheFullChain) {
     ASSERT_EQ(S_OK, texture->GetLevelDesc(6, &desc));
     EXPECT_EQ(2u, desc.Width);
     EXPECT_EQ(1u, desc.Height);
-    // Nothing filled yet: every level is opaque white, not black.
+    // Nothing filled yet: D3DX leaves every level as the device made it,
+    // transparent black (the engine's AddTexture paints it white).
     for (UINT level : {0u, 6u, 7u}) {
         D3DLOCKED_RECT locked{};
         ASSERT_EQ(S_OK, texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY));
-        EXPECT_EQ(0xFFFFFFFFu, *static_cast<const std::uint32_t*>(locked.pBits)) << level;
+        EXPECT_EQ(0u, *static_cast<const std::uint32_t*>(locked.pBits)) << level;
         texture->UnlockRect(level);
     }
 }

@@ -115,7 +115,7 @@ protected:
         platform::gl::SetPresentHook(nullptr);
         if (device_) device_->Release();
         if (d3d_) d3d_->Release();
-        if (window_) CloseWindow(window_);
+        if (window_) DestroyWindow(window_);
     }
 
     HWND window_ = nullptr;
@@ -143,7 +143,7 @@ protected:
     void TearDown() override {
         if (device_) device_->Release();
         if (d3d_) d3d_->Release();
-        if (window_) CloseWindow(window_);
+        if (window_) DestroyWindow(window_);
     }
 
     HRESULT CreateDevice(UINT width, UINT height) {

@@ -146,7 +146,7 @@ TEST_F(DeviceFaultTest, APresentThatFailsForGoodWithTheWindowGoneEndsTheLoop) {
     for (int pass = 1; pass <= 3; ++pass) ASSERT_TRUE(DemoPass(demo)) << "pass " << pass;  // lost, window there
     EXPECT_STREQ(DisplayFailureText(), "");
 
-    CloseWindow(EngineState.DisplayWindow);
+    DestroyWindow(EngineState.DisplayWindow);
     int passes = 1;
     while (DemoPass(demo) && passes < 10) ++passes;
     EXPECT_LE(passes, 2);

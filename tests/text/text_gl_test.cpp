@@ -54,7 +54,7 @@ protected:
         if (sprite) sprite->Release();
         if (device) device->Release();
         if (d3d) d3d->Release();
-        if (window) CloseWindow(window);
+        if (window) DestroyWindow(window);
     }
 
     // Clears to black, lets draw() draw inside the scene, reads the frame.
