@@ -58,16 +58,15 @@ void Align(TextItem& item, int x, int width, int alignment) {
 
 }  // namespace
 
-int QueueText(int x, int y, std::string_view text) {
+int QueueText(int x, int y, const char* text) {
     const EngineRecord& e = EngineState;
-    QueueText(x, y, text, e.TextFont, e.TextColor, e.TextAlignment, e.TextAngle);
+    QueueTextEx(x, y, text, e.TextFont, e.TextColor, e.TextAlignment, e.TextAngle);
     return 0;
 }
 
-int QueueText(int x, int y, std::string_view text, ObjectHandle font, std::uint32_t color, int alignment,
-              float angle) {
+int QueueTextEx(int x, int y, const char* text, ObjectHandle font, std::uint32_t color, int alignment, float angle) {
     EngineRecord& e = EngineState;
-    std::string copy(text);
+    std::string copy(text ? text : "");
     if (copy.empty() || e.DeviceLost != S_OK || !e.FontList || !e.TextItemList) return 0;
 
     ObjectList<Font>& fonts = *e.FontList;

@@ -21,14 +21,17 @@
  *
  * This header includes no platform header and declares nothing that meets
  * the names of X11, SDL, OpenGL or windows.h: include it beside them in any
- * order.
+ * order. It is C as well as C++: it compiles as C99 and as C++11 and later,
+ * and the commands have C linkage, so that C programs and other languages'
+ * foreign-function interfaces call them by their plain names. C++17 and
+ * later also get std::string_view forms of the text commands, which forward
+ * to the C ones.
  */
 #pragma once
 
 #include <cube/key_codes.h>
 
-#include <cstdint>
-#include <string_view>
+#include <stdint.h>
 
 /**
  * Marks what the engine library exports; everything else in it is hidden.
@@ -50,17 +53,28 @@
 #define CUBE_API
 #endif
 
+#if defined(__cplusplus) && (__cplusplus >= 201703L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201703L))
+/// Set where the C++ forms of the text commands (std::string_view) are declared: C++17 and later.
+#define CUBE_STRING_VIEW 1
+#include <string>
+#include <string_view>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 /// Names an engine object (mesh, camera, light, texture, font): the address
 /// of its record; 0 names none. A handle stays valid until the object is
 /// removed (RemoveObject) or the display is closed (CloseDisplay); a removed
 /// object's handle never names another object while the display is open.
-using ObjectHandle = std::uintptr_t;
+typedef uintptr_t ObjectHandle;
 
 /// Outcome of OpenDisplay; 1 is success. StatusText tells the others.
-using StatusCode = std::int32_t;
+typedef int32_t StatusCode;
 
 /// The status codes the engine gives.
-enum : StatusCode {
+enum {
     StatusOk = 1,                  ///< success
     StatusNoDirect3D = 2,          ///< the device cannot be made (no GL driver, or the window cannot be opened)
     StatusNoDepthBuffer = 3,       ///< no 16-bit depth buffer, or no input object
@@ -73,41 +87,39 @@ enum : StatusCode {
     StatusNoDefaultFont = 10,      ///< the display is open but its default font could not be made: no text
     StatusNoVertexProcessing = 11, ///< the device's capabilities cannot be read
     StatusWindowExists = 12,       ///< a display window was opened already
-    StatusTextureRefused = 18,     ///< the device refused a texture
+    StatusTextureRefused = 18      ///< the device refused a texture
 };
 
 /// The display modes of OpenDisplay.
-enum : int {
+enum {
     DisplayFullScreen = 0,   ///< full screen at 60 Hz in a display mode of that size
     DisplayCaptionOnly = 1,  ///< a window with a title bar, centred on the screen
     DisplayCaptionMenu = 2,  ///< a window with a title bar, system menu and minimise box, centred
-    DisplaySizeable = 3,     ///< a sizeable window with every decoration, centred
+    DisplaySizeable = 3      ///< a sizeable window with every decoration, centred
 };
 
 /// The light types of AddLight.
-enum : int {
+enum {
     LightDirectional = 1,  ///< parallel light along its direction (any type but 2 and 3)
     LightPoint = 2,        ///< light from its position in all directions
-    LightSpot = 3,         ///< a cone from its position (the engine gives it no cone angles)
+    LightSpot = 3          ///< a cone from its position (the engine gives it no cone angles)
 };
 
-/// The alignments of QueueText.
-enum : int {
+/// The alignments of QueueTextEx.
+enum {
     AlignLeft = 0,    ///< the text starts at x (also any value but 1 and 2)
     AlignRight = 1,   ///< the text ends at x
-    AlignCentre = 2,  ///< the text is centred on x
+    AlignCentre = 2   ///< the text is centred on x
 };
 
 /// What PollDisplayEvent returns for a close request of the display window.
-constexpr int DisplayCloseRequest = 16;
+enum { DisplayCloseRequest = 16 };
 
-namespace cube {
 /// Never defined: a VideoStream only names an open stream.
-struct VideoStreamObject;
-}  // namespace cube
+struct CubeVideoStream;
 
 /// An open video stream (OpenVideoStream); null names none.
-using VideoStream = cube::VideoStreamObject*;
+typedef struct CubeVideoStream* VideoStream;
 
 /// @name Display
 /// @{
@@ -143,7 +155,7 @@ CUBE_API StatusCode OpenDisplay(int width, int height, int depth, int mode);
  *
  * @return 1 when an open display was closed, else 0.
  */
-CUBE_API int CloseDisplay();
+CUBE_API int CloseDisplay(void);
 
 /**
  * Sets the display window's title.
@@ -177,7 +189,7 @@ CUBE_API int SetDisplayAppId(const char* id);
  * @return 1 when a display window is open and the picture is not empty,
  *         else 0.
  */
-CUBE_API int SetDisplayIcon(int width, int height, const std::uint32_t* argb);
+CUBE_API int SetDisplayIcon(int width, int height, const uint32_t* argb);
 
 /**
  * Shows a message in a box of the window system with an OK button and
@@ -204,7 +216,7 @@ CUBE_API int ShowDisplayMessage(const char* title, const char* text);
  *         display was ever opened. The window stays open: ending is the
  *         program's choice.
  */
-CUBE_API int PollDisplayEvent();
+CUBE_API int PollDisplayEvent(void);
 
 /**
  * After a PresentFrame that failed, asks the window system whether the
@@ -216,7 +228,7 @@ CUBE_API int PollDisplayEvent();
  *         next PollDisplayEvent then reports DisplayCloseRequest and
  *         GetDisplayErrorText says what happened) or no display is open.
  */
-CUBE_API int CheckDisplay();
+CUBE_API int CheckDisplay(void);
 
 /**
  * Why no display could be opened, or why the open one went away, for a
@@ -225,7 +237,7 @@ CUBE_API int CheckDisplay();
  * @return the window system's reason; empty while a display is open and
  *         usable, or when no reason is known.
  */
-CUBE_API const char* GetDisplayErrorText();
+CUBE_API const char* GetDisplayErrorText(void);
 
 /**
  * The fixed message text of a status code, in Windows-1252 as the engine
@@ -251,7 +263,7 @@ CUBE_API const char* StatusTextUtf8(StatusCode code);
  * @param color ARGB colour, 0xAARRGGBB
  * @return 1 with a display open, else 0.
  */
-CUBE_API int SetClearColor(std::uint32_t color);
+CUBE_API int SetClearColor(uint32_t color);
 
 /// @}
 
@@ -265,7 +277,7 @@ CUBE_API int SetClearColor(std::uint32_t color);
  *
  * @return 0, always.
  */
-CUBE_API int RenderFrame();
+CUBE_API int RenderFrame(void);
 
 /**
  * Ends the frame: reads mouse and joystick, measures the frame time that
@@ -275,7 +287,7 @@ CUBE_API int RenderFrame();
  *
  * @return 0, always.
  */
-CUBE_API int PresentFrame();
+CUBE_API int PresentFrame(void);
 
 /**
  * The frame rate: twice the number of calls counted in the last window of
@@ -284,7 +296,7 @@ CUBE_API int PresentFrame();
  * @return frames per second; 0 until the first window closes, and without a
  *         display (nothing is counted then).
  */
-CUBE_API int GetFramesPerSecond();
+CUBE_API int GetFramesPerSecond(void);
 
 /// @}
 
@@ -313,7 +325,7 @@ CUBE_API int IsKeyDown(int key);
  *
  * @return the camera's handle; 0 without a display.
  */
-CUBE_API ObjectHandle AddCamera();
+CUBE_API ObjectHandle AddCamera(void);
 
 /**
  * Moves a camera's eye; it keeps looking at its look-at point.
@@ -369,7 +381,7 @@ CUBE_API ObjectHandle AddLight(int type);
  * @param color ARGB colour, 0xAARRGGBB; alpha is not used
  * @return 1; 0 when the handle names no light.
  */
-CUBE_API int SetLightColor(ObjectHandle light, std::uint32_t color);
+CUBE_API int SetLightColor(ObjectHandle light, uint32_t color);
 
 /// @}
 
@@ -382,7 +394,7 @@ CUBE_API int SetLightColor(ObjectHandle light, std::uint32_t color);
  *
  * @return the mesh's handle; 0 without a display.
  */
-CUBE_API ObjectHandle AddCubeMesh();
+CUBE_API ObjectHandle AddCubeMesh(void);
 
 /**
  * Colours a mesh: the colour it is lit in (diffuse and ambient). Without a
@@ -394,7 +406,7 @@ CUBE_API ObjectHandle AddCubeMesh();
  * @param color ARGB colour, 0xAARRGGBB
  * @return 1; 0 when the handle names no mesh.
  */
-CUBE_API int SetMeshColor(ObjectHandle mesh, std::uint32_t color);
+CUBE_API int SetMeshColor(ObjectHandle mesh, uint32_t color);
 
 /**
  * Shows a texture on every face of a mesh, or none.
@@ -505,7 +517,7 @@ CUBE_API ObjectHandle AddTextureFromFile(const char* fileName);
  *
  * @return the reason; empty after a success.
  */
-CUBE_API const char* GetTextureErrorText();
+CUBE_API const char* GetTextureErrorText(void);
 
 /// @}
 
@@ -532,17 +544,17 @@ CUBE_API ObjectHandle AddFont(const char* faceName, int height, int weight, int 
  * it again every frame to keep it on screen.
  *
  * @param x,y  where the text's top-left corner goes, in pixels
- * @param text Windows-1252 text
+ * @param text Windows-1252 text, ending with a zero byte; null counts as empty
  * @return 0, always.
  */
-CUBE_API int QueueText(int x, int y, std::string_view text);
+CUBE_API int QueueText(int x, int y, const char* text);
 
 /**
- * Queues a text for the next RenderFrame.
+ * Queues a text for the next RenderFrame (the full form of QueueText).
  *
  * @param x,y       the anchor point in pixels: the text's left end (AlignLeft),
  *                  right end (AlignRight) or middle (AlignCentre) at x, its top at y
- * @param text      Windows-1252 text
+ * @param text      Windows-1252 text, ending with a zero byte; null counts as empty
  * @param font      a font's handle, or 0 for the current font; a handle that
  *                  names no font draws in the most recently added font
  * @param color     ARGB colour, 0xAARRGGBB; alpha blends
@@ -551,8 +563,8 @@ CUBE_API int QueueText(int x, int y, std::string_view text);
  * @return 1 when the text was queued; 0 for an empty text, while the device
  *         is lost, or without a usable font (no display).
  */
-CUBE_API int QueueText(int x, int y, std::string_view text, ObjectHandle font, std::uint32_t color, int alignment,
-                       float angle);
+CUBE_API int QueueTextEx(int x, int y, const char* text, ObjectHandle font, uint32_t color, int alignment,
+                         float angle);
 
 /// @}
 
@@ -606,7 +618,7 @@ CUBE_API int CloseVideoStream(VideoStream stream);
  *
  * @return the reason; empty when the last of them worked.
  */
-CUBE_API const char* GetVideoErrorText();
+CUBE_API const char* GetVideoErrorText(void);
 
 /// @}
 
@@ -648,4 +660,42 @@ CUBE_API int DropCleanupFile(const char* path);
  *
  * @return the version text.
  */
-CUBE_API const char* GetEngineVersion();
+CUBE_API const char* GetEngineVersion(void);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+#ifdef CUBE_STRING_VIEW
+/// @name C++ forms of the text commands
+/// They copy the text to add the zero byte the C commands read to; a zero
+/// byte inside the text ends it there.
+/// @{
+
+/**
+ * QueueText for C++: a std::string_view (a std::string, a literal, ...).
+ *
+ * @param x,y  where the text's top-left corner goes, in pixels
+ * @param text Windows-1252 text
+ * @return 0, always.
+ */
+inline int QueueText(int x, int y, std::string_view text) { return QueueText(x, y, std::string(text).c_str()); }
+
+/**
+ * QueueTextEx for C++, by QueueText's name: a std::string_view.
+ *
+ * @param x,y       the anchor point in pixels, as QueueTextEx takes it
+ * @param text      Windows-1252 text
+ * @param font      a font's handle, or 0 for the current font
+ * @param color     ARGB colour, 0xAARRGGBB
+ * @param alignment AlignLeft, AlignRight or AlignCentre
+ * @param angle     degrees, clockwise on screen, about the anchor point
+ * @return what QueueTextEx returns.
+ */
+inline int QueueText(int x, int y, std::string_view text, ObjectHandle font, uint32_t color, int alignment,
+                     float angle) {
+    return QueueTextEx(x, y, std::string(text).c_str(), font, color, alignment, angle);
+}
+
+/// @}
+#endif

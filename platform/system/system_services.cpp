@@ -63,7 +63,7 @@ EngineLocation LocateEngine() {
 }
 
 std::string ModulePath(const EngineLocation& engine, const std::string& name) {
-    // Installed: lib/libcube-engine.so.1 and lib/cube-demo/module, or
+    // Installed: lib/libcube-engine.so.2 and lib/cube-demo/module, or
     // bin/program and lib/cube-demo/module (the relative paths come from the
     // install layout). In the build tree: all in one directory.
     const char* installedDir = engine.inProgram ? CUBE_MODULE_DIR_FROM_PROGRAM : CUBE_MODULE_DIR_FROM_LIBRARY;

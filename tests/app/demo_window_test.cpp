@@ -301,7 +301,7 @@ TEST_F(DemoWindowTest, RunsWithoutTheAviModule) {
     // no video, still runs.
     const fs::path alone = logs / "cube_demo";
     fs::copy_file(hardening::ProgramPath("cube_demo"), alone);
-    fs::copy_file(hardening::ProgramPath("libcube-engine.so.1"), logs / "libcube-engine.so.1");
+    fs::copy_file(hardening::ProgramPath("libcube-engine.so.2"), logs / "libcube-engine.so.2");
     ChildProcess demo;
     StartDemo(demo, alone.string());
     const auto window = WaitForWindow();

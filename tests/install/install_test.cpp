@@ -66,7 +66,7 @@ bool CanHideTrees() {
 const std::vector<std::string> kInstalledFiles{
     "bin/cube_demo",
     "bin/cube_capture",
-    CUBE_LIBRARY_DIR "/libcube-engine.so.1",
+    CUBE_LIBRARY_DIR "/libcube-engine.so.2",
     CUBE_MODULE_DIR "/avifil32.so",
     "share/applications/cube-demo.desktop",
     "share/icons/hicolor/48x48/apps/cube-demo.png",
@@ -164,7 +164,7 @@ TEST_F(InstalledPrograms, CmakeInstallWithDestdirAndPrefixRunsWithoutTheTrees) {
 
 // The three Debian packages, which the test make_debian_packages made with
 // CPack: the programs (cube-demo), the engine library with the AVI module
-// (libcube-engine1) and the development files (libcube-engine-dev).
+// (libcube-engine2) and the development files (libcube-engine-dev).
 class DebianPackages : public InstalledPrograms {
 protected:
     static void SetUpTestSuite() {
@@ -182,7 +182,7 @@ protected:
     void SetUp() override {
         InstalledPrograms::SetUp();
         if (IsSkipped()) return;
-        const std::vector<std::string> names{"cube-demo", "libcube-engine-dev", "libcube-engine1"};
+        const std::vector<std::string> names{"cube-demo", "libcube-engine-dev", "libcube-engine2"};
         std::vector<std::string> made;
         for (const auto& [name, path] : debs) made.push_back(name);
         ASSERT_EQ(made, names);
@@ -206,11 +206,11 @@ protected:
 // library, the GL libraries that SDL loads by name.
 TEST_F(DebianPackages, EachDependsOnWhatItsFilesNeed) {
     const std::map<std::string, std::vector<std::string>> needs{
-        {"cube-demo", {"libcube-engine1 (= " CUBE_VERSION ")", "libavcodec", "libavformat", "libpng16", "libc6 (>="}},
-        {"libcube-engine1",
+        {"cube-demo", {"libcube-engine2 (= " CUBE_VERSION ")", "libavcodec", "libavformat", "libpng16", "libc6 (>="}},
+        {"libcube-engine2",
          {"libsdl2-2", "libsdl2-image", "libfreetype6", "libfontconfig1", "libavcodec", "libgl1", "libegl1",
           "libc6 (>="}},
-        {"libcube-engine-dev", {"libcube-engine1 (= " CUBE_VERSION ")"}},
+        {"libcube-engine-dev", {"libcube-engine2 (= " CUBE_VERSION ")"}},
     };
     for (const auto& [package, libraries] : needs) {
         const std::string field = Output({"dpkg-deb", "-f", debs[package], "Depends"});
@@ -222,7 +222,7 @@ TEST_F(DebianPackages, EachDependsOnWhatItsFilesNeed) {
 
 TEST_F(DebianPackages, ProgramsAndLibraryUnpackedRunWithoutTheTrees) {
     TempDir unpacked;
-    for (const char* package : {"cube-demo", "libcube-engine1"})
+    for (const char* package : {"cube-demo", "libcube-engine2"})
         ASSERT_TRUE(RunTool({"dpkg-deb", "-x", debs[package], unpacked.path().string()}));
     const fs::path prefix = unpacked / "usr";
     ExpectInstalledFiles(prefix);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -32,6 +33,23 @@ using test_support::WindowPicture;
 const fs::path kSource = CUBE_SOURCE_DIR;
 const fs::path kPrefix = fs::path(CUBE_STAGE_DIR) / "usr";
 const std::string kClip = (kSource / "assets/clip.avi").string();
+
+// Builds with a compiler through pkg-config, reading the staged
+// cube-engine.pc; the program finds the staged library by its RUNPATH.
+// False, with what the compiler said, when it fails.
+bool BuildWithPkgConfig(const fs::path& directory, const std::string& compiler, const std::string& arguments) {
+    RunOptions options;
+    options.set = {{"PKG_CONFIG_SYSROOT_DIR", CUBE_STAGE_DIR},
+                   {"PKG_CONFIG_LIBDIR", (kPrefix / CUBE_LIBRARY_DIR / "pkgconfig").string()}};
+    options.directory = directory;
+    const ProgramRun build = hardening::RunProgram(
+        {"/bin/sh", "-c",
+         "exec \"$0\" " + arguments + " $(pkg-config --cflags --libs cube-engine) -Wl,-rpath,\"$1\"", compiler,
+         (kPrefix / CUBE_LIBRARY_DIR).string()},
+        options);
+    EXPECT_TRUE(build.ok()) << compiler << " " << arguments << ":\n" << build.output << build.errors;
+    return build.ok();
+}
 
 class LibraryTest : public ::testing::Test {
 protected:
@@ -92,18 +110,7 @@ TEST_F(LibraryTest, AnOutsideProjectBuildsWithFindPackage) {
 TEST_F(LibraryTest, AnOutsideProjectBuildsWithPkgConfig) {
     TempDir work;
     fs::copy(kSource / "tests/library/consumer/consumer.cpp", work / "consumer.cpp");
-    // pkg-config reads the staged file and puts the stage in front of its
-    // paths; the program finds the staged library by its RUNPATH.
-    RunOptions options;
-    options.set = {{"PKG_CONFIG_SYSROOT_DIR", CUBE_STAGE_DIR},
-                   {"PKG_CONFIG_LIBDIR", (kPrefix / CUBE_LIBRARY_DIR / "pkgconfig").string()}};
-    options.directory = work.path();
-    const ProgramRun build = hardening::RunProgram(
-        {"/bin/sh", "-c",
-         "exec \"$0\" -std=c++17 consumer.cpp $(pkg-config --cflags --libs cube-engine) -Wl,-rpath,\"$1\" -o consumer",
-         CUBE_CXX, (kPrefix / CUBE_LIBRARY_DIR).string()},
-        options);
-    ASSERT_TRUE(build.ok()) << build.errors;
+    ASSERT_TRUE(BuildWithPkgConfig(work.path(), CUBE_CXX, "-std=c++17 consumer.cpp -o consumer"));
     ExpectRunPlays(work / "consumer");
 }
 
@@ -123,20 +130,28 @@ TEST_F(LibraryTest, AnOutsideProjectBuildsWithTheSourceTreeAsASubproject) {
 }
 
 // What the shared library shows to the programs that link it: its soname,
-// and of its own code the commands of <cube/engine.h> alone. (The compiler's
-// copies of standard library templates are the standard library's.)
-TEST(SharedLibrary, ExportsThePublicCommandsOnly) {
-    const fs::path library = kPrefix / CUBE_LIBRARY_DIR / "libcube-engine.so.1";
+// and of its own code the commands of <cube/engine.h> alone, by their plain
+// C names (a C program and a foreign-function interface find them so). The
+// compiler's copies of standard library templates are the standard
+// library's; any other C++ name is a command that lost its C linkage.
+TEST(SharedLibrary, ExportsThePublicCommandsOnlyByTheirCNames) {
+    const fs::path library = kPrefix / CUBE_LIBRARY_DIR / "libcube-engine.so.2";
     const ProgramRun dynamic = hardening::RunProgram({"readelf", "-d", library.string()}, {});
-    EXPECT_NE(dynamic.output.find("Library soname: [libcube-engine.so.1]"), std::string::npos) << dynamic.output;
-    const ProgramRun symbols = hardening::RunProgram(
-        {"/bin/sh", "-c", "nm -D --defined-only \"$0\" | c++filt | cut -d' ' -f3-", library.string()}, {});
-    ASSERT_TRUE(symbols.ok()) << symbols.errors;
-    std::istringstream lines(symbols.output);
+    EXPECT_NE(dynamic.output.find("Library soname: [libcube-engine.so.2]"), std::string::npos) << dynamic.output;
+    // The names as the library has them, and as c++filt reads them, line by line.
+    const std::string list = "nm -D --defined-only \"$0\" | cut -d' ' -f3-";
+    const ProgramRun raw = hardening::RunProgram({"/bin/sh", "-c", list, library.string()}, {});
+    const ProgramRun demangled = hardening::RunProgram({"/bin/sh", "-c", list + " | c++filt", library.string()}, {});
+    ASSERT_TRUE(raw.ok() && demangled.ok()) << raw.errors << demangled.errors;
+    std::istringstream rawLines(raw.output), demangledLines(demangled.output);
     std::vector<std::string> commands;
-    for (std::string line; std::getline(lines, line);) {
-        const std::string name = line.substr(0, line.find('('));
-        if (name.find("std::") != std::string::npos || name.rfind("_", 0) == 0 || name.empty()) continue;
+    for (std::string name, readable; std::getline(rawLines, name) && std::getline(demangledLines, readable);) {
+        if (name.rfind("_Z", 0) == 0) {
+            EXPECT_TRUE(readable.find("std::") != std::string::npos || readable.find("__gnu_cxx::") != std::string::npos)
+                << "a C++ name is exported: " << readable;
+            continue;
+        }
+        if (name.empty() || name[0] == '_') continue;  // the C runtime's (_init, _fini, ...)
         commands.push_back(name);
     }
     std::sort(commands.begin(), commands.end());
@@ -144,7 +159,7 @@ TEST(SharedLibrary, ExportsThePublicCommandsOnly) {
         "AddCamera", "AddCleanupFile", "AddCubeMesh", "AddFont", "AddLight", "AddTexture", "AddTextureFromFile", "CheckDisplay",
         "CloseDisplay", "CloseVideoStream", "DropCleanupFile", "GetDisplayErrorText", "GetEngineVersion", "GetFramesPerSecond",
         "GetTextureErrorText", "GetVideoErrorText", "GetVideoLength", "IsKeyDown", "OpenDisplay", "OpenVideoStream",
-        "PollDisplayEvent", "PresentFrame", "QueueText", "QueueText", "RemoveObject", "RenderFrame",
+        "PollDisplayEvent", "PresentFrame", "QueueText", "QueueTextEx", "RemoveObject", "RenderFrame",
         "SetCameraFieldOfView", "SetCameraLookAt", "SetCameraPosition", "SetClearColor", "SetDisplayAppId",
         "SetDisplayIcon", "SetDisplayTitle",
         "SetLightColor", "SetMeshColor", "SetMeshTexture", "SetObjectPosition", "SetObjectRotation", "SetObjectScale",
@@ -161,12 +176,27 @@ protected:
     bool Run(const std::string& name, const std::string& title, std::vector<std::string> arguments) {
         const fs::path build = work / "build";
         if (!Build(kSource / "examples" / name, build, {"-DCMAKE_PREFIX_PATH=" + kPrefix.string()})) return false;
-        arguments.insert(arguments.begin(), (build / name).string());
+        return RunBuilt(build / name, title, std::move(arguments));
+    }
+
+    // The same for an example built already.
+    bool RunBuilt(const fs::path& program, const std::string& title, std::vector<std::string> arguments) {
+        const std::string name = program.filename().string();
+        arguments.insert(arguments.begin(), program.string());
         test_support::ChildProcess example;
         if (!hardening::StartProgram(example, arguments, OnServer(), (work / "stderr").string())) return false;
         const auto window = test_support::FindWindowByTitle(server->display(), title, 30s);
         EXPECT_TRUE(window.has_value()) << name << " shows no window: " << hardening::ReadFile(work / "stderr");
         if (!window) return false;
+        // Once something is drawn (a busy machine may take a while to
+        // present the first frame): the pictures a second apart from then.
+        for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(100ms)) {
+            const auto read = test_support::ReadWindowPicture(server->display(), *window);
+            if (read && std::adjacent_find(read->pixels.begin(), read->pixels.end(), std::not_equal_to<>()) !=
+                            read->pixels.end())
+                break;
+        }
         for (WindowPicture* picture : {&first, &second}) {
             std::this_thread::sleep_for(1s);
             const auto read = test_support::ReadWindowPicture(server->display(), *window);
@@ -250,6 +280,40 @@ TEST_F(ExampleTest, TextShowsFontsColoursAlignmentsAndATurn) {
     EXPECT_GT(before, 300);
     EXPECT_GT(after, 300);
     EXPECT_NE(first.pixels, second.pixels);
+}
+
+// The C example, built by a C compiler alone through pkg-config, as its
+// opening comment says: three cubes in their colours, left to right, over
+// the clear colour, and the caption under them.
+TEST_F(ExampleTest, CCubesBuiltWithGccAsC99ShowTheirColoursAndCaption) {
+    fs::copy(kSource / "examples/c_cubes/main.c", work / "main.c");
+    ASSERT_TRUE(BuildWithPkgConfig(work.path(), "gcc", "-std=c99 -Wall -Wextra -pedantic -Werror main.c -o c_cubes"));
+    ASSERT_TRUE(RunBuilt(work / "c_cubes", "Cube engine: C cubes", {}));
+    const WindowPicture& p = first;
+    EXPECT_EQ(p.At(5, p.height - 5), 0x181818u);
+    auto red = [](auto c) { return Red(c) > Green(c) + 60 && Red(c) > Blue(c) + 60; };
+    auto green = [](auto c) { return Green(c) > Red(c) + 60 && Green(c) > Blue(c) + 60; };
+    auto blue = [](auto c) { return Blue(c) > Red(c) + 60 && Blue(c) > Green(c) + 60; };
+    const int third = p.width / 3;
+    const std::pair<const char*, std::function<bool(std::uint32_t)>> colours[] = {{"red", red}, {"green", green},
+                                                                                  {"blue", blue}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int n = Count(p, i * third, 60, (i + 1) * third, 360, colours[j].second);
+            if (i == j)
+                EXPECT_GT(n, 2000) << colours[j].first << " in its third";
+            else
+                EXPECT_EQ(n, 0) << colours[j].first << " in third " << i;
+        }
+    auto white = [](auto c) { return Red(c) > 200 && Green(c) > 200 && Blue(c) > 200; };
+    EXPECT_GT(Count(p, 220, 395, 420, 430, white), 60);  // "Written in C", centred on x 320
+    EXPECT_EQ(Count(p, 0, 395, 200, 430, white), 0);
+}
+
+// Its own CMake project, a C project: the CMake package serves C alone.
+TEST_F(ExampleTest, CCubesBuildAsACProjectWithTheCmakePackage) {
+    EXPECT_TRUE(Build(kSource / "examples/c_cubes", work / "build", {"-DCMAKE_PREFIX_PATH=" + kPrefix.string()}));
+    EXPECT_TRUE(fs::is_regular_file(work / "build/c_cubes"));
 }
 
 }  // namespace
