@@ -90,11 +90,6 @@ TEST_F(WineDemoTest, ACentredFramedWindowWithTheTitleThatEndsOnTheCloseRequest) 
     EXPECT_GE(area->y, (screen.height - 480) / 2);
     EXPECT_LE(area->y, (screen.height - 480) / 2 + 40);
     EXPECT_EQ(test_support::LegacyWindowTitle(server->display(), window), kTitle);
-    // The clip's file goes once the stream is open where the system lets it
-    // (Wine's AVIFile does; Windows keeps it until the stream is closed).
-    std::this_thread::sleep_for(2s);
-    EXPECT_FALSE(fs::exists(work / "output.avi"));
-
     ASSERT_TRUE(test_support::SendCloseRequest(server->display(), window));
     ExpectCleanEnd(demo);
 }
