@@ -20,8 +20,19 @@ LeftoverFile g_files[kMaxLeftoverFiles];
 LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
 bool g_filterInstalled = false;
 
+void RemoveAll() {
+    for (LeftoverFile& file : g_files) {
+        if (!file.used) continue;
+        if (win32::IdentityOfName(file.path) == file.identity) DeleteFileA(file.path);
+        file.used = false;
+    }
+}
+
+// A fault may come while this thread holds the table: the files are then
+// left, rather than the process hung.
 LONG WINAPI RemoveOnFault(EXCEPTION_POINTERS* exception) {
-    RemoveLeftoverFiles();
+    std::unique_lock<std::mutex> hold(g_lock, std::try_to_lock);
+    if (hold.owns_lock()) RemoveAll();
     return g_previousFilter ? g_previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -55,11 +66,7 @@ void ForgetLeftoverFile(const char* path) {
 
 void RemoveLeftoverFiles() {
     std::lock_guard<std::mutex> hold(g_lock);
-    for (LeftoverFile& file : g_files) {
-        if (!file.used) continue;
-        if (win32::IdentityOfName(file.path) == file.identity) DeleteFileA(file.path);
-        file.used = false;
-    }
+    RemoveAll();
 }
 
 }  // namespace platform
