@@ -13,6 +13,8 @@
 
 #include <cube/engine.h>
 
+#include "app/program_name.h"
+
 namespace {
 
 constexpr const char* kClipName = "output.avi";
@@ -96,7 +98,7 @@ ClipFile UnpackClip(const void* data, std::size_t size) {
     made = UnpackClipCopy(data, size);
     if (made.created) return made;
     std::fprintf(stderr, "%s: cannot unpack the video clip (%s); the cube shows no video\n",
-                 program_invocation_short_name, std::strerror(errno));
+                 ProgramName(), std::strerror(errno));
     return {};
 }
 

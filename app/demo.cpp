@@ -1,10 +1,10 @@
 #include "app/demo.h"
 
-#include <errno.h>
-
 #include <cmath>
 #include <cstdio>
 #include <string>
+
+#include "app/program_name.h"
 
 const char* const kDemoTitle = "3D Darstellung eine W\xFCrfels";
 
@@ -13,7 +13,7 @@ bool OpenDemoDisplay(std::string* reason) {
     if (status == StatusOk || status == StatusNoDefaultFont) {
         // A display without its default font still runs, without text.
         if (status == StatusNoDefaultFont)
-            std::fprintf(stderr, "%s: %s; no text is shown\n", program_invocation_short_name,
+            std::fprintf(stderr, "%s: %s; no text is shown\n", ProgramName(),
                          StatusTextUtf8(status));
         return true;
     }
@@ -46,7 +46,7 @@ void SetUpClip(ClipPlayback& clip, ObjectHandle cube, const char* clipPath) {
     clip.told = clipPath != nullptr;
     if (!clip.told && *path && clip.stream == nullptr) {
         std::fprintf(stderr, "%s: the embedded clip cannot be played: %s; the cube shows a still texture\n",
-                     program_invocation_short_name, GetVideoErrorText());
+                     ProgramName(), GetVideoErrorText());
         clip.told = true;
     }
     // The open stream needs the file no more by its name (the AVI module has
@@ -64,7 +64,7 @@ void ClipPass(ClipPlayback& clip) {
     if (double(clip.frame) > double(clip.length)) clip.frame = 0.0f;
     ShowVideoFrame(clip.stream, clip.texture, int(std::nearbyint(clip.frame)));
     if (!clip.told && clip.stream != nullptr && *GetVideoErrorText()) {
-        std::fprintf(stderr, "%s: the embedded clip cannot be shown: %s\n", program_invocation_short_name,
+        std::fprintf(stderr, "%s: the embedded clip cannot be shown: %s\n", ProgramName(),
                      GetVideoErrorText());
         clip.told = true;
     }

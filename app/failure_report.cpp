@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include <cube/engine.h>
@@ -28,6 +29,13 @@ std::string Wrapped(const std::string& text, std::size_t width = 72) {
 }
 
 }  // namespace
+
+void PrepareStandardStreams() { std::signal(SIGPIPE, SIG_IGN); }
+
+std::string NoDisplayHint() {
+    return "without a display, run it under an X server such as `xvfb-run -a cube_demo`, "
+           "or use scripts/run, which renders headless";
+}
 
 bool StandardErrorIsRead() {
     struct stat status {};

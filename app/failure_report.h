@@ -14,6 +14,16 @@
 // Whether what the program writes to standard error reaches someone.
 bool StandardErrorIsRead();
 
+// A reader of standard error or output that went away makes a write fail
+// instead of ending the program (SIGPIPE ignored; on Windows a write to a
+// closed pipe only fails); on Windows the output of a program started from
+// a console reaches that console.
+void PrepareStandardStreams();
+
+// What a person can do when no display opens, for the line under the reason;
+// empty when the reason says it already.
+std::string NoDisplayHint();
+
 // Writes "cube_demo: <message>" (and "cube_demo: <hint>" when a hint is
 // given) to standard error; when standard error is not read, also shows the
 // message in a box and waits until it is dismissed. Call it before the

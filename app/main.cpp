@@ -1,5 +1,4 @@
 // The cube demo: runs until Escape or a close request, then exits with 0.
-#include <csignal>
 #include <string>
 
 #include "app/command_line.h"
@@ -10,7 +9,7 @@
 int main(int argc, char** argv) {
     // A reader of stderr or stdout that went away makes a write fail, not
     // end the program: it still ends in order, with its own exit code.
-    std::signal(SIGPIPE, SIG_IGN);
+    PrepareStandardStreams();
     if (const auto exitCode = HandleCommandLine(argc, argv)) return *exitCode;
 
     // The name of the desktop entry, so that docks and task bars tie the
@@ -18,9 +17,7 @@ int main(int argc, char** argv) {
     SetDisplayAppId("cube-demo");
     std::string reason;
     if (!OpenDemoDisplay(&reason)) {
-        ReportFailure("cannot open the display: " + reason,
-                      "without a display, run it under an X server such as `xvfb-run -a cube_demo`, "
-                      "or use scripts/run, which renders headless");
+        ReportFailure("cannot open the display: " + reason, NoDisplayHint());
         CloseDisplay();
         return 1;
     }
